@@ -1,0 +1,80 @@
+// LinuxFileUtils.cpp - the Linux side of the path operations (only Linux specific code).
+#include "FileUtils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "ErrorHandling.h"
+#include "LinuxTstrings.h"
+
+namespace FileUtils {
+
+namespace {
+
+// Resolves "." and ".." of an absolute path by its text alone.
+WideString resolveDots(const WideString& absolute) {
+    StringArray kept;
+    for (const WideString& component : tstrings::splitOn(absolute, L"/")) {
+        if (component.empty() || component == L".") {
+            continue;
+        }
+        if (component == L"..") {
+            if (!kept.empty()) {
+                kept.pop_back();
+            }
+            continue;
+        }
+        kept.push_back(component);
+    }
+    WideString result;
+    for (const WideString& component : kept) {
+        result += L'/' + component;
+    }
+    return result.empty() ? WideString(L"/") : result;
+}
+
+WideString currentDirectory() {
+    std::unique_ptr<char, decltype(&std::free)> directory(getcwd(nullptr, 0), &std::free);
+    if (!directory) {
+        JP_THROW_MESSAGE("_tgetcwd() failed");
+    }
+    if (*directory == '\0') {
+        JP_THROW_MESSAGE("_tgetcwd() returned empty string");
+    }
+    return tstrings::decodeLocale(directory.get());
+}
+
+} // namespace
+
+bool isPathSeparator(wchar_t unit) { return unit == L'/'; }
+
+wchar_t preferredPathSeparator() { return L'/'; }
+
+const WideString& pathListSeparator() {
+    static const WideString separator(L":");
+    return separator;
+}
+
+bool pathExists(const WideString& path) {
+    struct stat status;
+    return !path.empty() && stat(tstrings::encodeAnsi(path).c_str(), &status) == 0;
+}
+
+void openInputFile(std::ifstream& stream, const WideString& path) {
+    stream.open(tstrings::encodeAnsi(path), std::ios::in | std::ios::binary);
+}
+
+WideString toAbsolutePath(const WideString& path) {
+    if (path.empty()) {
+        return currentDirectory();
+    }
+    if (path[0] == L'/') {
+        return resolveDots(path);
+    }
+    return resolveDots(currentDirectory() + L'/' + path);
+}
+
+} // namespace FileUtils

@@ -1,0 +1,15 @@
+// LinuxTstrings.h - the Linux-only text conversion (only Linux specific code).
+#pragma once
+
+#include <string>
+
+#include "tstrings.h"
+
+namespace tstrings {
+
+// Decodes bytes in the locale's multibyte encoding, the inverse of encodeAnsi.
+// A byte that does not decode becomes the unit U+DC00 + byte, which encodeAnsi
+// turns back into that byte, so command-line arguments survive unchanged.
+WideString decodeLocale(const std::string& bytes);
+
+} // namespace tstrings

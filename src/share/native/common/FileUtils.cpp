@@ -1,0 +1,73 @@
+// FileUtils.cpp - the path operations that only look at the text.
+#include "FileUtils.h"
+
+namespace FileUtils {
+
+namespace {
+
+size_t lastSeparator(const WideString& path, size_t end) {
+    for (size_t i = end; i-- > 0;) {
+        if (isPathSeparator(path[i])) {
+            return i;
+        }
+    }
+    return WideString::npos;
+}
+
+bool endsWithSeparatorDot(const WideString& path) {
+    return path.size() >= 2 && path[path.size() - 1] == L'.' &&
+           isPathSeparator(path[path.size() - 2]);
+}
+
+} // namespace
+
+WideString lastComponent(const WideString& path) {
+    const size_t separator = lastSeparator(path, path.size());
+    return separator == WideString::npos ? path : path.substr(separator + 1);
+}
+
+WideString trimTrailingSeparators(const WideString& path) {
+    size_t end = path.size();
+    while (end > 0 && isPathSeparator(path[end - 1])) {
+        --end;
+    }
+    return path.substr(0, end);
+}
+
+WideString parentPath(const WideString& path) {
+    // A trailing "\." or "/." stands for the directory before it.
+    const size_t searchEnd = endsWithSeparatorDot(path) ? path.size() - 2 : path.size();
+    size_t end = lastSeparator(path, searchEnd);
+    if (end == WideString::npos) {
+        return WideString();
+    }
+    while (end > 0 && isPathSeparator(path[end - 1])) {
+        --end;
+    }
+    return path.substr(0, end);
+}
+
+WideString joinPath(const WideString& path, const WideString& component) {
+    if (path.empty()) {
+        return component;
+    }
+    if (component.empty()) {
+        return path;
+    }
+    const size_t skip = isPathSeparator(component[0]) ? 1 : 0;
+    return trimTrailingSeparators(path) + preferredPathSeparator() + component.substr(skip);
+}
+
+WideString removeExtension(const WideString& path) {
+    const size_t dot = path.rfind(L'.');
+    if (dot == WideString::npos) {
+        return path;
+    }
+    const size_t separator = lastSeparator(path, path.size());
+    if (separator != WideString::npos && separator > dot) {
+        return path;
+    }
+    return path.substr(0, dot);
+}
+
+} // namespace FileUtils

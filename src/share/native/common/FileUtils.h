@@ -1,0 +1,52 @@
+// FileUtils.h - path operations on texts, and the two that ask the file system.
+#pragma once
+
+#include <fstream>
+
+#include "tstrings.h"
+
+namespace FileUtils {
+
+// Separators of this platform: "\" and "/" on Windows, "/" on Linux. Joins use
+// the preferred one ("\" on Windows, "/" on Linux).
+bool isPathSeparator(wchar_t unit);
+wchar_t preferredPathSeparator();
+
+// The list separator of search paths and class paths (";" on Windows, ":" on Linux).
+const WideString& pathListSeparator();
+
+WideString lastComponent(const WideString& path);
+WideString parentPath(const WideString& path);
+WideString trimTrailingSeparators(const WideString& path);
+WideString joinPath(const WideString& path, const WideString& component);
+WideString removeExtension(const WideString& path);
+
+// True when anything, a directory included, exists at the path.
+bool pathExists(const WideString& path);
+
+// Opens the file for reading in binary mode; the caller checks the stream state.
+// Readers of text files drop a CR that ends a line themselves.
+void openInputFile(std::ifstream& stream, const WideString& path);
+
+// The absolute form of the path; the current directory for the empty path.
+WideString toAbsolutePath(const WideString& path);
+
+class PathBuilder {
+public:
+    PathBuilder() = default;
+    explicit PathBuilder(const WideString& start) : text(start) {}
+
+    PathBuilder& append(const WideString& component) {
+        text = joinPath(text, component);
+        return *this;
+    }
+    PathBuilder& operator<<(const WideString& component) { return append(component); }
+
+    const WideString& path() const { return text; }
+    operator const WideString&() const { return text; }
+
+private:
+    WideString text;
+};
+
+} // namespace FileUtils

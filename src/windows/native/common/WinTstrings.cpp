@@ -1,0 +1,58 @@
+// WinTstrings.cpp - text encodings through the Windows code page conversions
+// (only Win32 specific code).
+#include "tstrings.h"
+
+#include "ErrorHandling.h"
+#include "WinHeaders.h"
+
+namespace tstrings {
+
+namespace {
+
+// Both conversions ask for the size first and then convert into a buffer of
+// exactly that size. Input the system refuses converts to the empty text.
+std::string toMultiByte(const WideString& text, UINT codePage) {
+    const int length = static_cast<int>(text.size());
+    const int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr,
+                                           nullptr);
+    if (needed < 0) {
+        JP_THROW_MESSAGE("Unexpected reply from WideCharToMultiByte()");
+    }
+    if (needed == 0) {
+        return std::string();
+    }
+    std::string result(static_cast<size_t>(needed), '\0');
+    if (WideCharToMultiByte(codePage, 0, text.data(), length, &result[0], needed, nullptr,
+                            nullptr) != needed) {
+        JP_THROW_MESSAGE("Unexpected reply from WideCharToMultiByte()");
+    }
+    return result;
+}
+
+WideString fromMultiByte(const std::string& bytes, UINT codePage) {
+    const int length = static_cast<int>(bytes.size());
+    const int needed =
+        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (needed < 0) {
+        JP_THROW_MESSAGE("Unexpected reply from MultiByteToWideChar()");
+    }
+    if (needed == 0) {
+        return WideString();
+    }
+    WideString result(static_cast<size_t>(needed), L'\0');
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, &result[0],
+                            needed) != needed) {
+        JP_THROW_MESSAGE("Unexpected reply from MultiByteToWideChar()");
+    }
+    return result;
+}
+
+} // namespace
+
+std::string encodeUtf8(const WideString& text) { return toMultiByte(text, CP_UTF8); }
+
+WideString decodeUtf8(const std::string& bytes) { return fromMultiByte(bytes, CP_UTF8); }
+
+std::string encodeAnsi(const WideString& text) { return toMultiByte(text, CP_ACP); }
+
+} // namespace tstrings
