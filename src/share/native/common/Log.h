@@ -1,0 +1,173 @@
+// Log.h - the process-wide logger, its records and sinks, and the log statements.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+#include "ErrorHandling.h"
+#include "tstrings.h"
+
+enum class LogLevel : std::int32_t { TRACE = 0, INFO = 1, WARNING = 2, ERROR = 3 };
+
+// The platform's local time: year, month, day of week, day, hour, minute,
+// second, millisecond.
+struct LocalTime {
+    std::uint16_t year;
+    std::uint16_t month;
+    std::uint16_t dayOfWeek;
+    std::uint16_t day;
+    std::uint16_t hour;
+    std::uint16_t minute;
+    std::uint16_t second;
+    std::uint16_t millisecond;
+};
+
+// One record, alive only during one Logger::write call.
+struct LogEntry {
+    LocalTime time;
+    std::uint32_t threadId;
+    std::uint32_t processId;
+    const wchar_t* processName; // the process-wide name buffer, not a copy
+    WideString levelName;
+    WideString fileName;
+    std::int32_t line;
+    WideString function;
+    WideString message;
+};
+
+class LogAppender {
+public:
+    virtual ~LogAppender() = default;
+    virtual void append(const LogEntry& entry) = 0;
+};
+
+// Writes two-line records to a narrow stream:
+// "[2024/03/07 14:05:09.042, MyApp.exe (PID: 512, TID: 734), Launcher:74 (run)]"
+// followed by a line holding a tab and "TRACE: Entering run".
+class StreamLogAppender : public LogAppender {
+public:
+    explicit StreamLogAppender(std::ostream* stream) : stream(stream) {}
+    void append(const LogEntry& entry) override;
+
+private:
+    std::ostream* stream;
+};
+
+class TeeLogAppender : public LogAppender {
+public:
+    TeeLogAppender(LogAppender* first, LogAppender* second) : first(first), second(second) {}
+    void append(const LogEntry& entry) override;
+
+private:
+    LogAppender* first;
+    LogAppender* second;
+};
+
+class NopLogAppender : public LogAppender {
+public:
+    void append(const LogEntry&) override {}
+};
+
+class Logger {
+public:
+    // The logger, with its default appender and the process name set up on first
+    // use. Installing a null appender makes the next call restore the default.
+    static Logger& instance();
+
+    bool isEnabled(LogLevel level) const {
+        return static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(minimumLevel);
+    }
+
+    // Hands one record to the current appender; does not test the level.
+    void write(LogLevel level, const wchar_t* file, int line, const wchar_t* function,
+               const WideString& message);
+
+    LogAppender* currentAppender() const { return appender; }
+    void installAppender(LogAppender* newAppender) { appender = newAppender; }
+
+    static WideString levelName(LogLevel level);
+
+    // The current process name: the base name of the module that holds the
+    // launcher code, cut to 259 units.
+    static const wchar_t* processName();
+
+private:
+    LogLevel minimumLevel;
+    LogAppender* appender;
+};
+
+// Adds an extra sink for a stretch of time: installs a tee of the current
+// appender and the extra one, and puts the saved appender back when destroyed.
+class WithExtraLogAppender {
+public:
+    explicit WithExtraLogAppender(LogAppender& extra);
+    virtual ~WithExtraLogAppender();
+    WithExtraLogAppender(const WithExtraLogAppender&) = delete;
+    WithExtraLogAppender& operator=(const WithExtraLogAppender&) = delete;
+
+private:
+    LogAppender* saved;
+    TeeLogAppender tee;
+};
+
+// Writes "Entering <name>" now and "Exiting <name> (entered at File:Line)" with
+// line 0 when it goes, if the level was enabled when it was made.
+class TraceScope {
+public:
+    TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
+               const wchar_t* function, const WideString& name);
+    ~TraceScope();
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+
+private:
+    Logger& logger;
+    LogLevel level;
+    WideString file;
+    int line;
+    WideString function;
+    WideString name;
+    bool enabled;
+};
+
+// Platform facts of a record (implemented per platform).
+namespace LogPlatform {
+LocalTime localTime();
+std::uint32_t currentProcessId();
+std::uint32_t currentThreadId();
+} // namespace LogPlatform
+
+#define JP_WIDEN2(text) L##text
+#define JP_WIDEN(text) JP_WIDEN2(text)
+#define JP_WIDE_FILE JP_WIDEN(__FILE__)
+
+// The function name of the enclosing function, as records show it.
+#define JP_FUNCTION_NAME (::tstrings::widen(::qualifiedFunctionName(__PRETTY_FUNCTION__)))
+
+// The log statement: the message is built only when the level is enabled.
+// `message` is anything a wide stream takes.
+#define JP_LOG(level, message)                                                                     \
+    do {                                                                                           \
+        ::Logger& jpLogger_ = ::Logger::instance();                                                \
+        if (jpLogger_.isEnabled(level)) {                                                          \
+            std::wostringstream jpText_;                                                           \
+            jpText_ << message;                                                                    \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_FUNCTION_NAME.c_str(),               \
+                            jpText_.str());                                                        \
+        }                                                                                          \
+    } while (false)
+
+#define LOG_TRACE(message) JP_LOG(::LogLevel::TRACE, message)
+#define LOG_WARNING(message) JP_LOG(::LogLevel::WARNING, message)
+#define LOG_ERROR(message) JP_LOG(::LogLevel::ERROR, message)
+
+#define JP_CONCAT2(a, b) a##b
+#define JP_CONCAT(a, b) JP_CONCAT2(a, b)
+
+// A TraceScope named after the enclosing function.
+#define LOG_TRACE_FUNCTION()                                                                       \
+    const WideString JP_CONCAT(jpTraceName_, __LINE__) = JP_FUNCTION_NAME;                        \
+    ::TraceScope JP_CONCAT(jpTraceScope_, __LINE__)(                                               \
+        ::Logger::instance(), ::LogLevel::TRACE, JP_WIDE_FILE, __LINE__,                           \
+        JP_CONCAT(jpTraceName_, __LINE__).c_str(), JP_CONCAT(jpTraceName_, __LINE__))
