@@ -156,9 +156,7 @@ template <class Visit> void forEachValue(SectionMap& sections, Visit visit) {
     }
 }
 
-// The table extended by the environment variables of the referenced names that
-// it lacks in every letter case; each such name is asked about once.
-Macros withEnvironment(const Macros& macros, const std::vector<TokenList>& tokenLists) {
+std::set<WideString> referencedNames(const std::vector<TokenList>& tokenLists) {
     std::set<WideString> names;
     for (const TokenList& tokens : tokenLists) {
         for (const MacroToken& token : tokens) {
@@ -167,21 +165,45 @@ Macros withEnvironment(const Macros& macros, const std::vector<TokenList>& token
             }
         }
     }
-    Macros working(macros);
-    for (const WideString& name : names) {
-        // No environment can hold a name with a NUL in it; the platform calls
-        // would see only the part before the NUL.
-        if (working.count(name) == 0 && name.find(L'\0') == WideString::npos &&
-            SysInfo::hasEnvVariable(name)) {
-            working.emplace(name, SysInfo::envVariable(name));
+    return names;
+}
+
+// What the references of a configuration resolve to: the given macros, whose
+// names ignore letter case, and the environment variables of the names that the
+// macros lack in every letter case, each asked about once. Environment values
+// answer only to the name exactly as written: on a platform whose environment
+// names are case-sensitive, $home must not take the value of HOME. Where the
+// environment ignores case this gives the same values.
+class MacroValues {
+public:
+    MacroValues(const Macros& macros, const std::vector<TokenList>& tokenLists) : macros(macros) {
+        for (const WideString& name : referencedNames(tokenLists)) {
+            // No environment can hold a name with a NUL in it; the platform calls
+            // would see only the part before the NUL.
+            if (macros.count(name) == 0 && name.find(L'\0') == WideString::npos &&
+                SysInfo::hasEnvVariable(name)) {
+                environment.emplace(name, SysInfo::envVariable(name));
+            }
         }
     }
-    return working;
-}
+
+    const WideString* find(const WideString& name) const {
+        const auto macro = macros.find(name);
+        if (macro != macros.end()) {
+            return &macro->second;
+        }
+        const auto variable = environment.find(name);
+        return variable == environment.end() ? nullptr : &variable->second;
+    }
+
+private:
+    const Macros& macros;
+    std::map<WideString, WideString> environment;
+};
 
 // Substitutes the known references of one value and resolves its escapes.
 // Substituted text is never scanned again.
-void expand_macros(WideString& value, const TokenList& tokens, const Macros& macros) {
+void expand_macros(WideString& value, const TokenList& tokens, const MacroValues& values) {
     WideString expanded;
     expanded.reserve(value.size());
     for (const MacroToken& token : tokens) {
@@ -193,8 +215,8 @@ void expand_macros(WideString& value, const TokenList& tokens, const Macros& mac
             expanded += token.text()[1];
             break;
         case MacroToken::Kind::Macro: {
-            const auto found = macros.find(token.macroName());
-            expanded += found == macros.end() ? token.text() : found->second;
+            const WideString* found = values.find(token.macroName());
+            expanded += found ? *found : token.text();
             break;
         }
         }
@@ -328,10 +350,10 @@ CfgFile CfgFile::expandMacros(const Macros& macros) const {
     forEachValue(copy.sections, [&tokenLists](WideString& value) {
         tokenLists.push_back(MacroToken::tokenize(value));
     });
-    const Macros working = withEnvironment(macros, tokenLists);
+    const MacroValues values(macros, tokenLists);
     auto tokens = tokenLists.cbegin();
-    forEachValue(copy.sections, [&tokens, &working](WideString& value) {
-        expand_macros(value, *tokens++, working);
+    forEachValue(copy.sections, [&tokens, &values](WideString& value) {
+        expand_macros(value, *tokens++, values);
     });
     return copy;
 }

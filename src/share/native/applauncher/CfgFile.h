@@ -108,7 +108,8 @@ public:
                               const StringArray& values);
 
     // A copy with every value's macro references and escapes resolved. Names the
-    // table lacks (in any letter case) are looked up in the environment once each.
+    // table lacks (in any letter case) are looked up in the environment once each,
+    // by the exact name written.
     CfgFile expandMacros(const Macros& macros) const;
 
     // The last value.

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "CfgFile.h"
+#include "EnvGuard.h"
 #include "ErrorHandling.h"
-#include "TestEnvironment.h"
 #include "TestFiles.h"
 
 namespace {
@@ -28,9 +28,11 @@ TEST(LinuxCfgFile, DirectoryOpensButCannotBeRead) {
 }
 
 TEST(LinuxCfgFile, EnvironmentNamesMatchInTheirOwnLetterCase) {
-    test::ScopedEnvVariable upper(L"TARVIK_CFG_LINUX_CASE", WideString(L"upper"));
-    test::ScopedEnvVariable lower(L"tarvik_cfg_linux_case", std::nullopt);
-    test::ScopedEnvVariable mixed(L"Tarvik_Cfg_Linux_Mixed", WideString(L"mixed"));
+    test::EnvGuard env;
+    env.set(L"TARVIK_CFG_LINUX_CASE", L"upper");
+    env.unset(L"tarvik_cfg_linux_case");
+    env.unset(L"TARVIK_CFG_LINUX_MIXED");
+    env.set(L"Tarvik_Cfg_Linux_Mixed", L"mixed");
     CfgFile cfg;
     cfg.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments,
                          {L"$TARVIK_CFG_LINUX_CASE", L"$tarvik_cfg_linux_case",

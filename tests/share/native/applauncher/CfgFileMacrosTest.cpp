@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "CfgFile.h"
-#include "Log.h"
-#include "TestEnvironment.h"
+#include "EnvGuard.h"
+#include "LogCapture.h"
 
 namespace {
 
@@ -30,13 +30,17 @@ const Macros launcherMacros = {
 // The environment the expansion cases expect, restored after each test.
 class MacroExpansion : public testing::Test {
 protected:
-    test::ScopedEnvVariable set{setVariable, WideString(L"env-value")};
-    test::ScopedEnvVariable empty{emptyVariable, WideString()};
-    test::ScopedEnvVariable unset{unsetVariable, std::nullopt};
-    test::ScopedEnvVariable unsetX{L"APPDIRX", std::nullopt};
-    test::ScopedEnvVariable table{tableVariable, WideString(L"from-environment")};
-    test::ScopedEnvVariable tableOtherCase{L"tarvik_cfg_test_table", WideString(L"lower")};
-    test::ScopedEnvVariable odd{oddVariable, WideString(L"odd-value")};
+    MacroExpansion() {
+        env.set(setVariable, L"env-value");
+        env.set(emptyVariable, L"");
+        env.unset(unsetVariable);
+        env.unset(L"APPDIRX");
+        env.set(tableVariable, L"from-environment");
+        env.set(L"tarvik_cfg_test_table", L"lower");
+        env.set(oddVariable, L"odd-value");
+    }
+
+    test::EnvGuard env;
 };
 
 WideString expandOne(const WideString& value, const Macros& macros) {
@@ -155,47 +159,26 @@ TEST(MacroToken, TokensGiveBackTheValueAndNameTheirReferences) {
     EXPECT_EQ(MacroToken::tokenize(L"text")[0].macroName(), L"");
 }
 
-// Keeps the records written while it is installed; the earlier appender comes
-// back when it goes.
-class CapturingAppender : public LogAppender {
-public:
-    CapturingAppender() : saved(Logger::instance().currentAppender()) {
-        Logger::instance().installAppender(this);
-    }
-    ~CapturingAppender() override { Logger::instance().installAppender(saved); }
-
-    void append(const LogEntry& entry) override { entries.push_back(entry); }
-
-    std::vector<LogEntry> mapRecords() const {
-        std::vector<LogEntry> found;
-        for (const LogEntry& entry : entries) {
-            if (entry.message.rfind(L"Map [", 0) == 0) {
-                found.push_back(entry);
-            }
-        }
-        return found;
-    }
-
-private:
-    LogAppender* saved;
-    std::vector<LogEntry> entries;
-};
-
 TEST(MacroExpansionTrace, OnlyAChangedValueWritesOneRecord) {
     CfgFile cfg;
     cfg.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments,
                          {L"unchanged $TARVIK_CFG_TEST_UNSET", L"$APPDIR\\lib $APPDIR", L"plain"});
-    test::ScopedEnvVariable unset(unsetVariable, std::nullopt);
-    std::vector<LogEntry> records;
+    test::EnvGuard env;
+    env.unset(unsetVariable);
+    std::vector<test::RecordingAppender::Record> records;
     {
-        CapturingAppender capture;
+        test::LogCapture capture;
         cfg.expandMacros(launcherMacros);
-        records = capture.mapRecords();
+        for (const auto& record : capture.records()) {
+            if (record.message.rfind(L"Map [", 0) == 0) {
+                records.push_back(record);
+            }
+        }
     }
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, L"Map [$APPDIR\\lib $APPDIR] into [C:\\A\\app\\lib C:\\A\\app]");
-    EXPECT_EQ(records[0].levelName, L"TRACE");
-    EXPECT_EQ(records[0].fileName, L"CfgFile.cpp");
+    EXPECT_EQ(records[0].level, L"TRACE");
+    EXPECT_EQ(records[0].file, L"CfgFile.cpp");
     EXPECT_EQ(records[0].function, L"expand_macros");
 }
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "CfgFile.h"
+#include "EnvGuard.h"
 #include "ErrorHandling.h"
-#include "TestEnvironment.h"
 #include "TestFiles.h"
 
 namespace {
@@ -28,7 +28,8 @@ TEST(WinCfgFile, DirectoryIsRefusedAtOpen) {
 }
 
 TEST(WinCfgFile, EnvironmentNamesIgnoreLetterCase) {
-    test::ScopedEnvVariable variable(L"TARVIK_CFG_WIN_CASE", WideString(L"value"));
+    test::EnvGuard env;
+    env.set(L"TARVIK_CFG_WIN_CASE", L"value");
     CfgFile cfg;
     cfg.setPropertyValue(
         SectionName::ArgOptions, PropertyName::arguments,
