@@ -136,6 +136,17 @@ void dropCarriageReturn(std::string& line) {
     }
 }
 
+// The UTF-8 decoding of one line. Most lines are ASCII, whose units are their
+// bytes; only the others go through the platform's conversion.
+WideString decodeLine(const std::string& bytes) {
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            return tstrings::decodeUtf8(bytes);
+        }
+    }
+    return WideString(bytes.begin(), bytes.end());
+}
+
 bool isNameStart(wchar_t unit) {
     return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') || unit == L'_';
 }
@@ -297,7 +308,7 @@ CfgFile CfgFile::load(const WideString& path) {
         if (!stream.eof()) {
             dropCarriageReturn(bytes);
         }
-        const WideString line = tstrings::decodeUtf8(bytes);
+        const WideString line = decodeLine(bytes);
         if (line.empty() || line[0] == L';') {
             continue;
         }
