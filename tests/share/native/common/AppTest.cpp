@@ -22,10 +22,13 @@ public:
         WideString level;
         WideString message;
         std::string lastErrorMsg;
+        WideString file;
+        WideString function;
     };
 
     void append(const LogEntry& entry) override {
-        seen.push_back({entry.levelName, entry.message, app::lastErrorMsg()});
+        seen.push_back(
+            {entry.levelName, entry.message, app::lastErrorMsg(), entry.fileName, entry.function});
     }
 
     std::vector<Seen> seen;
@@ -86,6 +89,14 @@ const char* const plainMessage = "Cannot read C:\\Users\\J\xC3\xBCrgen\\x.cfg";
 
 void succeed() {
     LOG_TRACE(L"launch function runs");
+}
+
+std::string lastErrorMsgDuringTheRun = "not called";
+
+void logThenRaise() {
+    lastErrorMsgDuringTheRun = app::lastErrorMsg();
+    LOG_ERROR(L"written by the launch function");
+    JP_THROW_MESSAGE(L"late failure");
 }
 
 void raiseJpError() {
@@ -160,6 +171,20 @@ TEST_F(AppLaunch, OtherExceptionsAreUnknownErrors) {
         EXPECT_EQ(recorder.seen[0].message, L"Unknown exception caught");
         EXPECT_EQ(recorder.seen[0].lastErrorMsg, "Unknown error");
     }
+}
+
+TEST_F(AppLaunch, FailureRecordIsPositionedInTheRunner) {
+    EXPECT_EQ(app::launch(std::nothrow, raiseLogicError, &extra), 1);
+    ASSERT_EQ(extra.seen.size(), 1u);
+    EXPECT_EQ(extra.seen[0].function, L"app::launch");
+    EXPECT_EQ(extra.seen[0].file, L"app.cpp");
+}
+
+TEST_F(AppLaunch, RecordsOfTheLaunchFunctionDoNotReachTheExtraAppender) {
+    EXPECT_EQ(app::launch(std::nothrow, logThenRaise, &extra), 1);
+    EXPECT_EQ(lastErrorMsgDuringTheRun, "");
+    ASSERT_EQ(extra.seen.size(), 1u);
+    EXPECT_EQ(extra.seen[0].lastErrorMsg, "late failure");
 }
 
 TEST_F(AppLaunch, RecordsAfterTheRunNoLongerReachTheExtraAppender) {
