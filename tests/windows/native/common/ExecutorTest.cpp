@@ -397,7 +397,7 @@ TEST(ExecutorStart, LargeExitStatusFromAProgramPathWithSpacesIsReturnedBitForBit
     CapturedRecords records;
     EXPECT_EQ(executor.execAndWaitForExit(), static_cast<int>(status))
         << childSawOtherArguments << " means the child got other arguments";
-    EXPECT_EQ(executor.commandLine().substr(0, program.size() + 3), L"\"" + program + L"\" \"");
+    EXPECT_EQ(executor.commandLine().substr(0, program.size() + 4), L"\"" + program + L"\" \"");
     EXPECT_EQ(records.traceMessages,
               (StringArray{L"CreateProcess[suspended][visible][inherit](" + program + L", " +
                                executor.commandLine() + L") succeeded; PID=" + pid,
@@ -477,8 +477,8 @@ TEST(ExecutorStart, MissingProgramRaisesCreateProcessFailedWithTheSystemError) {
 // child it abandons. A child that ended and was released no longer opens at all.
 testing::AssertionResult endedAsAbandoned(const WideString& pid) {
     const DWORD id = static_cast<DWORD>(std::stoul(pid));
-    const ScopedHandle process(
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    const ScopedHandle process(OpenProcess(
+        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
     if (!process) {
         return GetLastError() == ERROR_INVALID_PARAMETER
                    ? testing::AssertionSuccess() << "gone"
@@ -486,6 +486,7 @@ testing::AssertionResult endedAsAbandoned(const WideString& pid) {
     }
     // A bound only so that a child left suspended fails the test instead of hanging it.
     if (WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 2); // so that the failed test leaves nothing behind
         return testing::AssertionFailure() << "process " << id << " still runs";
     }
     DWORD exitCode = 0;
@@ -550,8 +551,10 @@ TEST(ExecutorStart, FailingCallbackPassesItsErrorAndEndsTheChild) {
     }
     ASSERT_NE(kept, nullptr);
     const ScopedHandle child(kept);
-    ASSERT_EQ(WaitForSingleObject(child.get(), 60000), static_cast<DWORD>(WAIT_OBJECT_0))
-        << "the child was left behind";
+    if (WaitForSingleObject(child.get(), 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(child.get(), 2); // so that the failed test leaves nothing behind
+        FAIL() << "the child was left behind";
+    }
     DWORD exitCode = 0;
     ASSERT_TRUE(GetExitCodeProcess(child.get(), &exitCode));
     EXPECT_EQ(exitCode, 1u);
