@@ -12,9 +12,13 @@ namespace test {
 
 namespace fs = std::filesystem;
 
-inline WideString toWide(const fs::path& path) { return path.wstring(); }
+inline WideString toWide(const fs::path& path) {
+    return path.wstring();
+}
 
-inline WideString currentDirectory() { return toWide(fs::current_path()); }
+inline WideString currentDirectory() {
+    return toWide(fs::current_path());
+}
 
 // A fresh directory under the system's temporary directory, removed with all it
 // holds when the object goes.
@@ -24,8 +28,8 @@ public:
         std::random_device random;
         const fs::path base = fs::temp_directory_path();
         for (;;) {
-            const std::string name = "launcher-test-" + std::to_string(random()) + "-" +
-                                     std::to_string(random());
+            const std::string name =
+                "launcher-test-" + std::to_string(random()) + "-" + std::to_string(random());
             root = base / name;
             if (fs::create_directory(root)) {
                 break;

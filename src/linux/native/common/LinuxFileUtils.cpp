@@ -49,9 +49,13 @@ WideString currentDirectory() {
 
 } // namespace
 
-bool isPathSeparator(wchar_t unit) { return unit == L'/'; }
+bool isPathSeparator(wchar_t unit) {
+    return unit == L'/';
+}
 
-wchar_t preferredPathSeparator() { return L'/'; }
+wchar_t preferredPathSeparator() {
+    return L'/';
+}
 
 const WideString& pathListSeparator() {
     static const WideString separator(L":");

@@ -2,9 +2,12 @@
 // (only Linux specific code).
 #include "LinuxTstrings.h"
 
-#include <climits>
-#include <cwchar>
+#include <langinfo.h>
 #include <locale.h>
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
 
 namespace tstrings {
 
@@ -13,9 +16,13 @@ namespace {
 constexpr char32_t replacementCharacter = 0xFFFD;
 constexpr char32_t escapedByteBase = 0xDC00;
 
-bool isSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool isSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 void appendUtf8(std::string& out, char32_t code) {
     if (code > 0x10FFFF || isSurrogate(code)) {
@@ -82,6 +89,51 @@ locale_t userLocale() {
     return locale;
 }
 
+// The plain C locale can represent nothing beyond ASCII; there the launcher
+// takes UTF-8, the encoding of every current Linux file system and terminal, so
+// that non-ASCII paths and arguments are not turned into "?".
+bool localeIsAsciiOnly() {
+    static const bool asciiOnly =
+        std::strcmp(nl_langinfo_l(CODESET, userLocale()), "ANSI_X3.4-1968") == 0;
+    return asciiOnly;
+}
+
+bool isEscapedByte(wchar_t unit) {
+    const auto code = static_cast<char32_t>(unit);
+    return code >= escapedByteBase + 0x80 && code <= escapedByteBase + 0xFF;
+}
+
+std::string encodeUtf8KeepingEscapes(const WideString& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t unit : text) {
+        if (isEscapedByte(unit)) {
+            out.push_back(static_cast<char>(static_cast<char32_t>(unit) - escapedByteBase));
+        } else {
+            appendUtf8(out, static_cast<char32_t>(unit));
+        }
+    }
+    return out;
+}
+
+WideString decodeUtf8EscapingBytes(const std::string& bytes) {
+    WideString out;
+    out.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        char32_t code;
+        const size_t length = decodeSequence(bytes, at, code);
+        if (length == 0) {
+            out.push_back(
+                static_cast<wchar_t>(escapedByteBase + static_cast<unsigned char>(bytes[at])));
+            ++at;
+        } else {
+            out.push_back(static_cast<wchar_t>(code));
+            at += length;
+        }
+    }
+    return out;
+}
+
 // Runs `convert` with the user's locale as the calling thread's locale.
 template <class Convert> auto inUserLocale(Convert convert) {
     const locale_t previous = uselocale(userLocale());
@@ -117,15 +169,17 @@ WideString decodeUtf8(const std::string& bytes) {
 }
 
 std::string encodeAnsi(const WideString& text) {
+    if (localeIsAsciiOnly()) {
+        return encodeUtf8KeepingEscapes(text);
+    }
     return inUserLocale([&text] {
         std::string out;
         out.reserve(text.size());
         char buffer[MB_LEN_MAX];
         std::mbstate_t state{};
         for (const wchar_t unit : text) {
-            const auto code = static_cast<char32_t>(unit);
-            if (code >= escapedByteBase + 0x80 && code <= escapedByteBase + 0xFF) {
-                out.push_back(static_cast<char>(code - escapedByteBase));
+            if (isEscapedByte(unit)) {
+                out.push_back(static_cast<char>(static_cast<char32_t>(unit) - escapedByteBase));
                 continue;
             }
             const size_t length = std::wcrtomb(buffer, unit, &state);
@@ -141,6 +195,9 @@ std::string encodeAnsi(const WideString& text) {
 }
 
 WideString decodeLocale(const std::string& bytes) {
+    if (localeIsAsciiOnly()) {
+        return decodeUtf8EscapingBytes(bytes);
+    }
     return inUserLocale([&bytes] {
         WideString out;
         out.reserve(bytes.size());
@@ -150,8 +207,8 @@ WideString decodeLocale(const std::string& bytes) {
             const size_t length = std::mbrtowc(&unit, &bytes[at], bytes.size() - at, &state);
             if (length == static_cast<size_t>(-1) || length == static_cast<size_t>(-2)) {
                 state = std::mbstate_t{};
-                out.push_back(static_cast<wchar_t>(
-                    escapedByteBase + static_cast<unsigned char>(bytes[at])));
+                out.push_back(
+                    static_cast<wchar_t>(escapedByteBase + static_cast<unsigned char>(bytes[at])));
                 ++at;
             } else {
                 // A NUL byte decodes with length 0 and still takes one byte.

@@ -7,7 +7,8 @@
 
 namespace tstrings {
 
-// Decodes bytes in the locale's multibyte encoding, the inverse of encodeAnsi.
+// Decodes bytes in the locale's multibyte encoding (UTF-8 when the locale is the
+// plain ASCII C locale), the inverse of encodeAnsi.
 // A byte that does not decode becomes the unit U+DC00 + byte, which encodeAnsi
 // turns back into that byte, so command-line arguments survive unchanged.
 WideString decodeLocale(const std::string& bytes);

@@ -78,7 +78,9 @@ std::string qualifiedFunctionName(const char* signature) {
     return text.substr(nameStart(text, open), open - nameStart(text, open));
 }
 
-std::string SourcePosition::functionName() const { return qualifiedFunctionName(function); }
+std::string SourcePosition::functionName() const {
+    return qualifiedFunctionName(function);
+}
 
 std::string composeErrorMessage(const std::string& message, const SourcePosition& position) {
     std::wostringstream prefix;

@@ -80,6 +80,19 @@ public:
     static ErrorCode lastErrorCode();
 };
 
+// The system's description of an error code on one line, without trailing blanks
+// or full stops; "No description available" when the system has none. `module`
+// may name a module whose message table is asked first (Windows).
+WideString formatSystemMessage(SysError::ErrorCode code, void* module);
+// "system error N (description)".
+WideString describeSystemError(SysError::ErrorCode code, void* module);
+// Replaces control units with blanks and drops trailing blanks and full stops,
+// never the first unit.
+WideString tidySystemMessage(WideString text);
+// Finds the module that holds the address; logs a WARNING and returns false when
+// there is none.
+bool moduleOfAddress(const void* address, void*& module);
+
 std::string makeMessage(const std::string& message, const char* label, const void* function,
                         SysError::ErrorCode code);
 std::string combineMessages(const std::string& first, const std::string& second);
@@ -94,7 +107,9 @@ void reportUnknownException(const SourcePosition& position);
 template <class Function> const void* systemFunctionAddress(Function* function) {
     return reinterpret_cast<const void*>(function);
 }
-inline const void* systemFunctionAddress(std::nullptr_t) { return nullptr; }
+inline const void* systemFunctionAddress(std::nullptr_t) {
+    return nullptr;
+}
 
 // Raises JpError<std::runtime_error>; `message` is anything a wide stream takes.
 #define JP_THROW_MESSAGE(message)                                                                  \
@@ -113,7 +128,7 @@ inline const void* systemFunctionAddress(std::nullptr_t) { return nullptr; }
         std::wostringstream jpMessage_;                                                            \
         jpMessage_ << message;                                                                     \
         throw ::makeJpError(                                                                       \
-            ::SysError(jpMessage_, ::systemFunctionAddress(systemFunction), jpCode_),                 \
+            ::SysError(jpMessage_, ::systemFunctionAddress(systemFunction), jpCode_),              \
             JP_SOURCE_POSITION);                                                                   \
     } while (false)
 

@@ -92,6 +92,9 @@ public:
     // launcher code, cut to 259 units.
     static const wchar_t* processName();
 
+    // The process name that records show for a module file path.
+    static WideString processNameOf(const WideString& modulePath);
+
 private:
     LogLevel minimumLevel;
     LogAppender* appender;
@@ -167,7 +170,7 @@ std::uint32_t currentThreadId();
 
 // A TraceScope named after the enclosing function.
 #define LOG_TRACE_FUNCTION()                                                                       \
-    const WideString JP_CONCAT(jpTraceName_, __LINE__) = JP_FUNCTION_NAME;                        \
+    const WideString JP_CONCAT(jpTraceName_, __LINE__) = JP_FUNCTION_NAME;                         \
     ::TraceScope JP_CONCAT(jpTraceScope_, __LINE__)(                                               \
         ::Logger::instance(), ::LogLevel::TRACE, JP_WIDE_FILE, __LINE__,                           \
         JP_CONCAT(jpTraceName_, __LINE__).c_str(), JP_CONCAT(jpTraceName_, __LINE__))

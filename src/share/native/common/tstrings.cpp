@@ -11,7 +11,9 @@ namespace {
 
 constexpr size_t formatGrowth = 256;
 
-wchar_t lowerUnit(wchar_t unit) { return unit >= L'A' && unit <= L'Z' ? unit - L'A' + L'a' : unit; }
+wchar_t lowerUnit(wchar_t unit) {
+    return unit >= L'A' && unit <= L'Z' ? unit - L'A' + L'a' : unit;
+}
 
 } // namespace
 

@@ -9,9 +9,13 @@
 
 namespace FileUtils {
 
-bool isPathSeparator(wchar_t unit) { return unit == L'\\' || unit == L'/'; }
+bool isPathSeparator(wchar_t unit) {
+    return unit == L'\\' || unit == L'/';
+}
 
-wchar_t preferredPathSeparator() { return L'\\'; }
+wchar_t preferredPathSeparator() {
+    return L'\\';
+}
 
 const WideString& pathListSeparator() {
     static const WideString separator(L";");

@@ -13,8 +13,8 @@ namespace {
 // exactly that size. Input the system refuses converts to the empty text.
 std::string toMultiByte(const WideString& text, UINT codePage) {
     const int length = static_cast<int>(text.size());
-    const int needed = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr,
-                                           nullptr);
+    const int needed =
+        WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed < 0) {
         JP_THROW_MESSAGE("Unexpected reply from WideCharToMultiByte()");
     }
@@ -49,10 +49,16 @@ WideString fromMultiByte(const std::string& bytes, UINT codePage) {
 
 } // namespace
 
-std::string encodeUtf8(const WideString& text) { return toMultiByte(text, CP_UTF8); }
+std::string encodeUtf8(const WideString& text) {
+    return toMultiByte(text, CP_UTF8);
+}
 
-WideString decodeUtf8(const std::string& bytes) { return fromMultiByte(bytes, CP_UTF8); }
+WideString decodeUtf8(const std::string& bytes) {
+    return fromMultiByte(bytes, CP_UTF8);
+}
 
-std::string encodeAnsi(const WideString& text) { return toMultiByte(text, CP_ACP); }
+std::string encodeAnsi(const WideString& text) {
+    return toMultiByte(text, CP_ACP);
+}
 
 } // namespace tstrings

@@ -40,6 +40,8 @@ TEST(LinuxFileUtils, AbsolutePathResolvesDotsByText) {
     EXPECT_EQ(FileUtils::toAbsolutePath(L"/a//b/"), L"/a/b");
 }
 
-TEST(LinuxFileUtils, ListSeparatorIsColon) { EXPECT_EQ(FileUtils::pathListSeparator(), L":"); }
+TEST(LinuxFileUtils, ListSeparatorIsColon) {
+    EXPECT_EQ(FileUtils::pathListSeparator(), L":");
+}
 
 } // namespace

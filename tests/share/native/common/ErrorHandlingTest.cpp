@@ -31,7 +31,9 @@ TEST(JpError, MessageBytesArePassedOnUnchanged) {
     EXPECT_STREQ(error.what(), "F(2) at f(): bad \xFF byte");
 }
 
-void raiseFromHere() { JP_THROW_MESSAGE(L"value " << 42 << L" \u00e4"); }
+void raiseFromHere() {
+    JP_THROW_MESSAGE(L"value " << 42 << L" \u00e4");
+}
 
 TEST(JpError, RaisingMacroCapturesFileLineAndFunction) {
     try {
@@ -59,7 +61,8 @@ TEST(JpError, FunctionNamesComeFromCompilerSignatures) {
         {"void {anonymous}::launchApp()", "launchApp"},
         {"void (anonymous namespace)::launchApp()", "launchApp"},
         {"std::string tstrings::encodeUtf8(const WideString&)", "tstrings::encodeUtf8"},
-        {"std::vector<std::basic_string<wchar_t> > SysInfo::getCommandArgs(SysInfo::ArgvZeroPolicy)",
+        {"std::vector<std::basic_string<wchar_t> > "
+         "SysInfo::getCommandArgs(SysInfo::ArgvZeroPolicy)",
          "SysInfo::getCommandArgs"},
         {"const char* Foo::name() const", "Foo::name"},
         {"static int Foo::run(void (*)(int))", "Foo::run"},

@@ -27,7 +27,8 @@ TEST(FileUtils, RemoveExtensionCutsOnlyInTheLastComponent) {
 }
 
 TEST(FileUtils, PathBuilderJoinsComponentsInOrder) {
-    const WideString built = FileUtils::PathBuilder().append(L"root").append(L"app").append(L"x.cfg");
+    const WideString built =
+        FileUtils::PathBuilder().append(L"root").append(L"app").append(L"x.cfg");
     EXPECT_EQ(built, FileUtils::joinPath(FileUtils::joinPath(L"root", L"app"), L"x.cfg"));
     EXPECT_EQ(FileUtils::lastComponent(built), L"x.cfg");
     EXPECT_EQ(FileUtils::lastComponent(FileUtils::parentPath(built)), L"app");

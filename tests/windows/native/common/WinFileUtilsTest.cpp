@@ -22,11 +22,16 @@ TEST(WinFileUtils, LastComponent) {
 
 TEST(WinFileUtils, ParentPath) {
     const PathCase cases[] = {
-        {L"C:\\a\\b", L"C:\\a"},   {L"C:\\a\\b\\", L"C:\\a\\b"},
-        {L"C:\\a\\.", L"C:"},      {L"C:\\", L"C:"},
-        {L"C:", L""},              {L"\\a", L""},
-        {L"a\\\\b", L"a"},         {L"\\\\server\\share", L"\\\\server"},
-        {L"b", L""},               {L"C:/a/b", L"C:/a"},
+        {L"C:\\a\\b", L"C:\\a"},
+        {L"C:\\a\\b\\", L"C:\\a\\b"},
+        {L"C:\\a\\.", L"C:"},
+        {L"C:\\", L"C:"},
+        {L"C:", L""},
+        {L"\\a", L""},
+        {L"a\\\\b", L"a"},
+        {L"\\\\server\\share", L"\\\\server"},
+        {L"b", L""},
+        {L"C:/a/b", L"C:/a"},
         {L"C:\\a/.", L"C:"},
     };
     for (const PathCase& c : cases) {
@@ -46,13 +51,14 @@ TEST(WinFileUtils, JoinPath) {
         const wchar_t* expected;
     };
     const JoinCase cases[] = {
-        {L"C:\\a\\", L"b", L"C:\\a\\b"}, {L"C:\\a", L"\\b", L"C:\\a\\b"},
+        {L"C:\\a\\", L"b", L"C:\\a\\b"},     {L"C:\\a", L"\\b", L"C:\\a\\b"},
         {L"C:\\a", L"\\\\b", L"C:\\a\\\\b"}, {L"", L"\\b", L"\\b"},
-        {L"C:\\a\\", L"", L"C:\\a\\"},    {L"\\", L"b", L"\\b"},
-        {L"C:/a", L"b", L"C:/a\\b"},     {L"C:\\a", L"/b", L"C:\\a\\b"},
+        {L"C:\\a\\", L"", L"C:\\a\\"},       {L"\\", L"b", L"\\b"},
+        {L"C:/a", L"b", L"C:/a\\b"},         {L"C:\\a", L"/b", L"C:\\a\\b"},
     };
     for (const JoinCase& c : cases) {
-        EXPECT_EQ(FileUtils::joinPath(c.path, c.component), c.expected) << c.path << L" + " << c.component;
+        EXPECT_EQ(FileUtils::joinPath(c.path, c.component), c.expected)
+            << c.path << L" + " << c.component;
     }
 }
 
@@ -62,6 +68,8 @@ TEST(WinFileUtils, RemoveExtension) {
     EXPECT_EQ(FileUtils::removeExtension(L"C:\\d.x/app"), L"C:\\d.x/app");
 }
 
-TEST(WinFileUtils, ListSeparatorIsSemicolon) { EXPECT_EQ(FileUtils::pathListSeparator(), L";"); }
+TEST(WinFileUtils, ListSeparatorIsSemicolon) {
+    EXPECT_EQ(FileUtils::pathListSeparator(), L";");
+}
 
 } // namespace

@@ -1,0 +1,114 @@
+// LinuxSysInfo.cpp - process queries and settings on Linux: arguments, module and
+// executable paths, environment (only Linux specific code).
+#include "LinuxSysInfo.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "LinuxTstrings.h"
+
+namespace {
+
+std::vector<std::string>* recordedArgs = nullptr;
+
+std::vector<std::string> procCommandLine() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    size_t start = 0;
+    for (size_t end = all.find('\0'); end != std::string::npos; end = all.find('\0', start)) {
+        args.push_back(all.substr(start, end - start));
+        start = end + 1;
+    }
+    return args;
+}
+
+WideString readLink(const char* link) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = readlink(link, &buffer[0], buffer.size());
+        if (length < 0) {
+            JP_THROW_SYS_ERROR(readlink, L"readlink(" << link << L") failed");
+        }
+        if (static_cast<size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<size_t>(length));
+            return tstrings::decodeLocale(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
+
+namespace SysInfo {
+
+void recordCommandArgs(int argc, char** argv) {
+    static std::vector<std::string> args;
+    args.assign(argv, argv + argc);
+    recordedArgs = &args;
+}
+
+StringArray getCommandArgs(ArgvZeroPolicy policy) {
+    const std::vector<std::string> args = recordedArgs ? *recordedArgs : procCommandLine();
+    StringArray result;
+    for (size_t i = policy == DropProgramName ? 1 : 0; i < args.size(); ++i) {
+        result.push_back(tstrings::decodeLocale(args[i]));
+    }
+    return result;
+}
+
+WideString executablePath() {
+    return FileUtils::toAbsolutePath(readLink("/proc/self/exe"));
+}
+
+WideString envVariable(const WideString& name) {
+    const char* value = std::getenv(tstrings::encodeAnsi(name).c_str());
+    if (!value) {
+        JP_THROW_MESSAGE(L"getenv(" << name << L") failed. Variable not set");
+    }
+    return tstrings::decodeLocale(value);
+}
+
+WideString envVariableOrDefault(const WideString& name, const WideString& fallback) {
+    const char* value = std::getenv(tstrings::encodeAnsi(name).c_str());
+    return value ? tstrings::decodeLocale(value) : fallback;
+}
+
+bool hasEnvVariable(const WideString& name) {
+    return std::getenv(tstrings::encodeAnsi(name).c_str()) != nullptr;
+}
+
+void setEnvVariable(const WideString& name, const WideString& value) {
+    if (setenv(tstrings::encodeAnsi(name).c_str(), tstrings::encodeAnsi(value).c_str(), 1) != 0) {
+        JP_THROW_SYS_ERROR(setenv, L"setenv(" << name << L", " << value << L") failed");
+    }
+}
+
+ModuleHandle getCurrentModuleHandle() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void*>(&getCurrentModuleHandle), &info) == 0) {
+        JP_THROW_SYS_ERROR(dladdr, L"dladdr() failed");
+    }
+    return info.dli_fbase;
+}
+
+WideString currentModulePath() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void*>(&getCurrentModuleHandle), &info) == 0) {
+        JP_THROW_SYS_ERROR(dladdr, L"dladdr() failed");
+    }
+    // The loader names the main program as it was started, which may be a
+    // relative path or empty; its own link names the file.
+    if (!info.dli_fname || info.dli_fname[0] != '/') {
+        return readLink("/proc/self/exe");
+    }
+    return tstrings::decodeLocale(info.dli_fname);
+}
+
+} // namespace SysInfo

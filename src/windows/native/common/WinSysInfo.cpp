@@ -1,0 +1,150 @@
+// WinSysInfo.cpp - process queries and settings on Windows: arguments, module and
+// executable paths, environment, system directory (only Win32 specific code).
+#include "WinSysInfo.h"
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "WinHeaders.h"
+
+#include <shellapi.h>
+
+namespace {
+
+constexpr DWORD initialEnvBufferSize = 10;
+constexpr DWORD initialPathBufferSize = 260;
+
+WideString getModulePath(HMODULE module) {
+    std::wstring buffer(initialPathBufferSize, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(module, &buffer[0], static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            JP_THROW_SYS_ERROR(GetModuleFileNameW, L"GetModuleFileName failed");
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Reads a variable. With `notSet` given, an unset or unreadable variable sets it
+// and gives the empty text; without it, that raises.
+WideString getEnvVariableImpl(const WideString& name, bool* notSet) {
+    std::wstring buffer(initialEnvBufferSize, L'\0');
+    SetLastError(0);
+    DWORD count = GetEnvironmentVariableW(name.c_str(), &buffer[0], initialEnvBufferSize);
+    DWORD error = GetLastError();
+    if (error == ERROR_ENVVAR_NOT_FOUND) {
+        if (notSet) {
+            *notSet = true;
+            return WideString();
+        }
+        JP_THROW_SYS_ERROR(GetEnvironmentVariableW,
+                           L"GetEnvironmentVariable(" << name << L") failed. Variable not set");
+    }
+    if (count > buffer.size()) {
+        // The count includes the terminating zero.
+        buffer.assign(count, L'\0');
+        SetLastError(0);
+        count =
+            GetEnvironmentVariableW(name.c_str(), &buffer[0], static_cast<DWORD>(buffer.size()));
+        error = GetLastError();
+        if (error != 0) {
+            if (notSet) {
+                *notSet = true;
+                return WideString();
+            }
+            JP_THROW_SYS_ERROR(GetEnvironmentVariableW,
+                               L"GetEnvironmentVariable(" << name << L") failed");
+        }
+    }
+    if (notSet) {
+        *notSet = false;
+    }
+    return WideString(buffer.c_str());
+}
+
+WideString getSystemDirImpl(UINT(WINAPI* query)(LPWSTR, UINT), const char* label) {
+    std::wstring buffer(initialPathBufferSize, L'\0');
+    for (int attempt = 0; attempt != 2; ++attempt) {
+        const UINT result = query(&buffer[0], static_cast<UINT>(buffer.size()));
+        if (result == 0) {
+            JP_THROW_SYS_ERROR(query, label << L" failed");
+        }
+        if (result < buffer.size()) {
+            buffer.resize(result);
+            return FileUtils::trimTrailingSeparators(buffer);
+        }
+        buffer.assign(result + 1, L'\0');
+    }
+    JP_THROW_MESSAGE(L"Unexpected reply from" << label);
+}
+
+} // namespace
+
+namespace SysInfo {
+
+StringArray getCommandArgs(ArgvZeroPolicy policy) {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!arguments) {
+        JP_THROW_SYS_ERROR(CommandLineToArgvW, L"CommandLineToArgvW failed");
+    }
+    StringArray result;
+    for (int i = policy == DropProgramName ? 1 : 0; i < count; ++i) {
+        result.emplace_back(arguments[i]);
+    }
+    LocalFree(arguments);
+    return result;
+}
+
+WideString executablePath() {
+    return FileUtils::toAbsolutePath(getModulePath(nullptr));
+}
+
+WideString envVariable(const WideString& name) {
+    return getEnvVariableImpl(name, nullptr);
+}
+
+WideString envVariableOrDefault(const WideString& name, const WideString& fallback) {
+    bool notSet = false;
+    WideString value = getEnvVariableImpl(name, &notSet);
+    return notSet ? fallback : value;
+}
+
+bool hasEnvVariable(const WideString& name) {
+    wchar_t unit = L'\0';
+    SetLastError(0);
+    GetEnvironmentVariableW(name.c_str(), &unit, 1);
+    return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+}
+
+void setEnvVariable(const WideString& name, const WideString& value) {
+    if (!SetEnvironmentVariableW(name.c_str(), value.c_str())) {
+        JP_THROW_SYS_ERROR(SetEnvironmentVariableW,
+                           L"SetEnvironmentVariable(" << name << L", " << value << L") failed");
+    }
+}
+
+WideString systemDirectory() {
+    return getSystemDirImpl(GetSystemDirectoryW, "GetSystemDirectory");
+}
+
+ModuleHandle getCurrentModuleHandle() {
+    HMODULE module = nullptr;
+    // The address of this very function names the module that holds our code.
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&getCurrentModuleHandle), &module)) {
+        JP_THROW_SYS_ERROR(GetModuleHandleExW, L"GetModuleHandleExW failed");
+    }
+    return module;
+}
+
+WideString currentModulePath() {
+    return getModulePath(static_cast<HMODULE>(getCurrentModuleHandle()));
+}
+
+} // namespace SysInfo

@@ -1,0 +1,150 @@
+// Tests of the logger, its appenders, the record format and TraceScope.
+#include "Log.h"
+
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "LogCapture.h"
+
+namespace {
+
+LogEntry fixedEntry(const wchar_t* processName) {
+    LogEntry entry{};
+    entry.time = LocalTime{2024, 3, 4, 7, 14, 5, 9, 42};
+    entry.processId = 512;
+    entry.threadId = 734;
+    entry.processName = processName;
+    entry.levelName = L"TRACE";
+    entry.fileName = L"Launcher";
+    entry.line = 74;
+    entry.function = L"run";
+    entry.message = L"Entering run";
+    return entry;
+}
+
+TEST(Log, StreamRecordHasTheExactTwoLineFormat) {
+    std::ostringstream out;
+    StreamLogAppender appender(&out);
+    appender.append(fixedEntry(L"MyApp.exe"));
+    EXPECT_EQ(out.str(), "[2024/03/07 14:05:09.042, MyApp.exe (PID: 512, TID: 734), Launcher:74 "
+                         "(run)]\n\tTRACE: Entering run\n");
+}
+
+TEST(Log, StreamRecordPadsAndEncodesAsUtf8) {
+    std::ostringstream out;
+    StreamLogAppender appender(&out);
+    LogEntry entry = fixedEntry(L"");
+    entry.time = LocalTime{987, 12, 0, 31, 0, 0, 0, 5};
+    entry.line = -3;
+    entry.fileName = L"";
+    entry.message = L"\u00e4\u20ac";
+    entry.processId = 4000000000u;
+    appender.append(entry);
+    EXPECT_EQ(out.str(), "[0987/12/31 00:00:00.005,  (PID: 4000000000, TID: 734), :-3 "
+                         "(run)]\n\tTRACE: \xC3\xA4\xE2\x82\xAC\n");
+}
+
+TEST(Log, LevelNames) {
+    EXPECT_EQ(Logger::levelName(LogLevel::TRACE), L"TRACE");
+    EXPECT_EQ(Logger::levelName(LogLevel::INFO), L"INFO");
+    EXPECT_EQ(Logger::levelName(LogLevel::WARNING), L"WARNING");
+    EXPECT_EQ(Logger::levelName(LogLevel::ERROR), L"ERROR");
+    EXPECT_EQ(Logger::levelName(static_cast<LogLevel>(7)), L"UNKNOWN");
+}
+
+TEST(Log, WriteFillsTheEntryFromTheStatement) {
+    test::LogCapture capture;
+    Logger::instance().write(static_cast<LogLevel>(7), L"dir/sub/Source.cpp", 12, L"Foo::bar",
+                             L"text");
+    ASSERT_EQ(capture.records().size(), 1u);
+    const auto& record = capture.records()[0];
+    EXPECT_EQ(record.level, L"UNKNOWN");
+    EXPECT_EQ(record.file, L"Source.cpp");
+    EXPECT_EQ(record.line, 12);
+    EXPECT_EQ(record.function, L"Foo::bar");
+    EXPECT_EQ(record.message, L"text");
+}
+
+TEST(Log, ProcessNameIsTheModuleBaseNameCutTo259Units) {
+    const WideString longName(300, L'n');
+    EXPECT_EQ(Logger::processNameOf(L"dir/" + longName), WideString(259, L'n'));
+    EXPECT_EQ(Logger::processNameOf(L"dir/launcher_tests.exe"), L"launcher_tests.exe");
+    Logger::instance();
+    EXPECT_NE(WideString(Logger::processName()).find(L"launcher_tests"), WideString::npos);
+}
+
+TEST(Log, NullAppenderFallsBackToStandardOutput) {
+    LogAppender* saved = Logger::instance().currentAppender();
+    std::ostringstream captured;
+    std::streambuf* savedBuffer = std::cout.rdbuf(captured.rdbuf());
+    Logger::instance().installAppender(nullptr);
+    LOG_TRACE(L"to standard output " << 42);
+    std::cout.rdbuf(savedBuffer);
+    Logger::instance().installAppender(saved);
+    EXPECT_NE(captured.str().find("\tTRACE: to standard output 42\n"), std::string::npos)
+        << captured.str();
+}
+
+TEST(Log, StatementsBuildNoMessageForADisabledAppenderButStillWrite) {
+    NopLogAppender nop;
+    LogAppender* saved = Logger::instance().currentAppender();
+    Logger::instance().installAppender(&nop);
+    int evaluated = 0;
+    LOG_TRACE(L"counted " << ++evaluated);
+    Logger::instance().installAppender(saved);
+    EXPECT_EQ(evaluated, 1); // the minimum level stays TRACE
+}
+
+TEST(Log, TeeWritesFirstThenSecondAndSkipsNull) {
+    test::RecordingAppender first, second;
+    TeeLogAppender tee(&first, &second);
+    TeeLogAppender half(nullptr, &second);
+    tee.append(fixedEntry(L"x"));
+    half.append(fixedEntry(L"x"));
+    EXPECT_EQ(first.records.size(), 1u);
+    EXPECT_EQ(second.records.size(), 2u);
+}
+
+TEST(Log, WithExtraLogAppenderRestoresTheSavedAppender) {
+    test::LogCapture capture;
+    test::RecordingAppender extra;
+    test::RecordingAppender other;
+    {
+        WithExtraLogAppender with(extra);
+        LOG_WARNING(L"both");
+        Logger::instance().installAppender(&other);
+    }
+    LOG_WARNING(L"only the saved one");
+    EXPECT_EQ(capture.messages(L"WARNING"),
+              (std::vector<WideString>{L"both", L"only the saved one"}));
+    EXPECT_EQ(extra.records.size(), 1u);
+    EXPECT_TRUE(other.records.empty());
+}
+
+void traced() {
+    LOG_TRACE_FUNCTION();
+}
+
+TEST(Log, TraceScopeWritesEntryAndExitRecords) {
+    test::LogCapture capture;
+    const int line = __LINE__ + 1;
+    {
+        TraceScope scope(Logger::instance(), LogLevel::TRACE, L"src/Foo.cpp", line, L"Foo::f",
+                         L"Foo::f");
+    }
+    traced();
+    const auto& records = capture.records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].message, L"Entering Foo::f");
+    EXPECT_EQ(records[0].line, line);
+    EXPECT_EQ(records[1].message,
+              L"Exiting Foo::f (entered at Foo.cpp:" + std::to_wstring(line) + L")");
+    EXPECT_EQ(records[1].line, 0);
+    EXPECT_EQ(records[1].file, L"Foo.cpp");
+    EXPECT_EQ(records[2].message, L"Entering traced");
+    EXPECT_EQ(records[2].function, L"traced");
+    EXPECT_EQ(records[3].line, 0);
+}
+
+} // namespace

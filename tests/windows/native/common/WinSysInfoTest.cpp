@@ -1,0 +1,63 @@
+// Tests of the Windows-only process queries and of SysError for real failures.
+#include "WinSysInfo.h"
+
+#include <gtest/gtest.h>
+
+#include "EnvGuard.h"
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "WinHeaders.h"
+
+namespace {
+
+TEST(WinSysInfo, SystemDirectoryHasNoTrailingSeparator) {
+    const WideString directory = SysInfo::systemDirectory();
+    ASSERT_FALSE(directory.empty());
+    EXPECT_FALSE(FileUtils::isPathSeparator(directory.back()));
+    EXPECT_TRUE(FileUtils::pathExists(FileUtils::joinPath(directory, L"kernel32.dll")));
+}
+
+TEST(WinSysInfo, EnvironmentNamesIgnoreLetterCase) {
+    test::EnvGuard env;
+    env.set(L"Tarvik_Test_Case", L"value");
+    EXPECT_EQ(SysInfo::envVariable(L"TARVIK_TEST_CASE"), L"value");
+}
+
+TEST(WinSysInfo, UnsetVariableCarriesTheSystemCode) {
+    test::EnvGuard env;
+    env.unset(L"TARVIK_TEST_UNSET");
+    try {
+        SysInfo::envVariable(L"TARVIK_TEST_UNSET");
+        FAIL() << "nothing raised";
+    } catch (const JpErrorBase& error) {
+        const std::string message = error.plainMessage();
+        EXPECT_EQ(
+            message.rfind("GetEnvironmentVariable(TARVIK_TEST_UNSET) failed. Variable not set. "
+                          "System error [203](system error 203 (",
+                          0),
+            0u)
+            << message;
+    }
+}
+
+TEST(WinSysError, FailedLoadCarriesCodeAndDescription) {
+    const WideString missing = L"Z:\\no\\such\\library-for-test.dll";
+    try {
+        if (!LoadLibraryW(missing.c_str())) {
+            JP_THROW_SYS_ERROR(LoadLibraryW, L"LoadLibraryW(" << missing << L") failed");
+        }
+        FAIL() << "the library loaded";
+    } catch (const JpError<SysError>& error) {
+        const std::string message = error.plainMessage();
+        const std::string start =
+            "LoadLibraryW(Z:\\no\\such\\library-for-test.dll) failed. System error [";
+        ASSERT_EQ(message.rfind(start, 0), 0u) << message;
+        const std::string code = message.substr(start.size(), message.find(']') - start.size());
+        EXPECT_NE(code, "0");
+        EXPECT_NE(message.find("](system error " + code + " ("), std::string::npos) << message;
+        EXPECT_EQ(message.back(), ')');
+        EXPECT_NE(std::string(error.what()).find("WinSysInfoTest.cpp("), std::string::npos);
+    }
+}
+
+} // namespace
