@@ -51,11 +51,9 @@ function(launcher_add_gui_executable target)
     target_link_options(${target} PRIVATE ${LAUNCHER_GUI_LINK_OPTIONS})
 endfunction()
 
-# The launcher itself, once its entry point exists (the glob reruns CMake when it appears).
+# The launcher itself: its entry point; everything else comes from the libraries.
 set(launcher_main_dir ${LAUNCHER_SRC}/windows/native/applauncher)
-file(GLOB launcher_main_sources CONFIGURE_DEPENDS ${launcher_main_dir}/*.cpp)
-list(FILTER launcher_main_sources EXCLUDE REGEX "/WinMainShim\\.cpp$")
 if(EXISTS ${launcher_main_dir}/WinLauncher.cpp)
-    launcher_add_gui_executable(applauncher ${launcher_main_sources})
+    launcher_add_gui_executable(applauncher ${launcher_main_dir}/WinLauncher.cpp)
     target_link_libraries(applauncher PRIVATE launcher_applauncher launcher_common)
 endif()
