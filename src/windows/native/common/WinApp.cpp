@@ -20,7 +20,7 @@ public:
     // One standard stream reopened onto the console device.
     class Channel {
     public:
-        explicit Channel(FILE* stream) : file(nullptr), stream(stream) {
+        explicit Channel(FILE* stream) : file(nullptr) {
             FILE* reopened = nullptr;
             if (stream == stdin) {
                 freopen_s(&reopened, "CONIN$", "r", stream);
@@ -49,8 +49,8 @@ public:
         Channel& operator=(const Channel&) = delete;
 
     private:
+        // The stream that freopen_s handed back: the reopened standard stream.
         FILE* file;
-        FILE* stream;
     };
 
     static std::unique_ptr<Console> create() {
