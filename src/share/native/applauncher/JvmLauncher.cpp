@@ -296,8 +296,12 @@ LaunchDataHandle Jvm::makeLaunchData() const {
 }
 
 void Jvm::launch() const {
+    launch(*jvmLauncherGetAPI());
+}
+
+void Jvm::launch(const JvmlLauncherApiTable& api) const {
     const std::unique_ptr<JvmlLauncherData, FreeBlock> block(
-        buildLaunchBuffer(jvmLauncherGetAPI(), makeLaunchData(), nullptr));
+        buildLaunchBuffer(&api, makeLaunchData(), nullptr));
     // Without a block there is nothing to start from; the reason is in the ERROR
     // record of the table function that failed.
     if (!block) {

@@ -45,6 +45,9 @@ public:
     // Starts the JVM in this process and returns when the Java application has
     // ended; raises "Failed to launch JVM" when JLI_Launch reports failure.
     void launch() const;
+    // The same with the block built through the given table instead of the
+    // exported one. No block means no start: that raises before anything loads.
+    void launch(const JvmlLauncherApiTable& api) const;
 
     // The description in launch-data form, owned by the caller until a table
     // function closes it.
