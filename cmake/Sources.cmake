@@ -19,8 +19,8 @@ endif()
 file(GLOB launcher_applauncher_sources CONFIGURE_DEPENDS
     ${LAUNCHER_SRC}/share/native/applauncher/*.cpp
     ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher/*.cpp)
-# The entry point belongs to the launcher executable, not to the library.
-list(FILTER launcher_applauncher_sources EXCLUDE REGEX "/(WinLauncher|LinuxLauncher)\\.cpp$")
+# The entry points belong to the executables, not to the library.
+list(FILTER launcher_applauncher_sources EXCLUDE REGEX "/(WinLauncher|LinuxLauncher|WinMainShim)\\.cpp$")
 if(launcher_applauncher_sources)
     add_library(launcher_applauncher STATIC ${launcher_applauncher_sources})
     set(applauncher_scope PUBLIC)

@@ -1,0 +1,402 @@
+// CfgFile.cpp - reading the launcher configuration file, its lookups, and the
+// expansion of macro references in its values.
+#include "CfgFile.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "Log.h"
+#include "SysInfo.h"
+
+using SectionName = CfgFile::SectionName;
+using PropertyName = CfgFile::PropertyName;
+using Properties = CfgFile::Properties;
+
+const SectionName SectionName::None(L"");
+const SectionName SectionName::Application(L"Application");
+const SectionName SectionName::JavaOptions(L"JavaOptions");
+const SectionName SectionName::AppCDSJavaOptions(L"AppCDSJavaOptions");
+const SectionName SectionName::AppCDSGenerateCacheJavaOptions(L"AppCDSGenerateCacheJavaOptions");
+const SectionName SectionName::ArgOptions(L"ArgOptions");
+
+const PropertyName PropertyName::appVersion(L"app.version");
+const PropertyName PropertyName::mainJar(L"app.mainjar");
+const PropertyName PropertyName::mainModule(L"app.mainmodule");
+const PropertyName PropertyName::mainClass(L"app.mainclass");
+const PropertyName PropertyName::classPath(L"app.classpath");
+const PropertyName PropertyName::modulePath(L"app.modulepath");
+const PropertyName PropertyName::runtime(L"app.runtime");
+const PropertyName PropertyName::splash(L"app.splash");
+const PropertyName PropertyName::memory(L"app.memory");
+const PropertyName PropertyName::arguments(L"arguments");
+const PropertyName PropertyName::javaOptions(L"java-options");
+const PropertyName PropertyName::winNoRestart(L"win.norestart");
+
+namespace {
+
+using SectionMap = std::map<SectionName, Properties>;
+using TokenList = std::vector<MacroToken>;
+
+const SectionName* const recognisedSections[] = {
+    &SectionName::Application,       &SectionName::JavaOptions,
+    &SectionName::AppCDSJavaOptions, &SectionName::AppCDSGenerateCacheJavaOptions,
+    &SectionName::ArgOptions,
+};
+
+const PropertyName* const recognisedProperties[] = {
+    &PropertyName::appVersion, &PropertyName::mainJar,     &PropertyName::mainModule,
+    &PropertyName::mainClass,  &PropertyName::classPath,   &PropertyName::modulePath,
+    &PropertyName::runtime,    &PropertyName::splash,      &PropertyName::memory,
+    &PropertyName::arguments,  &PropertyName::javaOptions, &PropertyName::winNoRestart,
+};
+
+const SectionName& findSection(std::wstring_view text) {
+    for (const SectionName* section : recognisedSections) {
+        if (section->name() == text) {
+            return *section;
+        }
+    }
+    return SectionName::None;
+}
+
+const PropertyName* findProperty(std::wstring_view text) {
+    for (const PropertyName* property : recognisedProperties) {
+        if (property->name() == text) {
+            return property;
+        }
+    }
+    return nullptr;
+}
+
+// The first "=" that is not escaped by a backslash right before it.
+size_t findSeparator(const WideString& line) {
+    size_t at = line.find(L'=');
+    while (at != WideString::npos && at > 0 && line[at - 1] == L'\\') {
+        at = line.find(L'=', at + 1);
+    }
+    return at;
+}
+
+// Collects the properties of one section block at a time. A block replaces the
+// earlier block of its section only when it holds a recognised property.
+class SectionCollector {
+public:
+    explicit SectionCollector(SectionMap& sections) : sections(sections) {}
+
+    void startSection(std::wstring_view name) {
+        storePending();
+        current = &findSection(name);
+    }
+
+    void addProperty(const WideString& line) {
+        if (*current == SectionName::None) {
+            return;
+        }
+        const size_t separator = findSeparator(line);
+        const PropertyName* property = findProperty(std::wstring_view(line).substr(0, separator));
+        if (!property) {
+            return;
+        }
+        pending[*property].push_back(separator == WideString::npos ? WideString()
+                                                                   : line.substr(separator + 1));
+    }
+
+    void finish() { storePending(); }
+
+private:
+    void storePending() {
+        if (*current != SectionName::None && !pending.empty()) {
+            sections[*current] = std::move(pending);
+        }
+        pending.clear();
+        current = &SectionName::None;
+    }
+
+    SectionMap& sections;
+    const SectionName* current = &SectionName::None;
+    Properties pending;
+};
+
+// A directory opens as a stream on some platforms and fails at its first read;
+// peeking catches that before any line is taken.
+bool isReadable(std::ifstream& stream) {
+    if (!stream.good()) {
+        return false;
+    }
+    stream.peek();
+    return !stream.bad();
+}
+
+void dropCarriageReturn(std::string& line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+}
+
+// The UTF-8 decoding of one line. Most lines are ASCII, whose units are their
+// bytes; only the others go through the platform's conversion.
+WideString decodeLine(const std::string& bytes) {
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            return tstrings::decodeUtf8(bytes);
+        }
+    }
+    return WideString(bytes.begin(), bytes.end());
+}
+
+bool isNameStart(wchar_t unit) {
+    return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') || unit == L'_';
+}
+
+bool isNameUnit(wchar_t unit) {
+    return isNameStart(unit) || (unit >= L'0' && unit <= L'9');
+}
+
+// Calls visit(value) for every value: sections and keys in ascending order,
+// values in list order.
+template <class Visit> void forEachValue(SectionMap& sections, Visit visit) {
+    for (auto& section : sections) {
+        for (auto& property : section.second) {
+            for (WideString& value : property.second) {
+                visit(value);
+            }
+        }
+    }
+}
+
+std::set<WideString> referencedNames(const std::vector<TokenList>& tokenLists) {
+    std::set<WideString> names;
+    for (const TokenList& tokens : tokenLists) {
+        for (const MacroToken& token : tokens) {
+            if (token.kind() == MacroToken::Kind::Macro) {
+                names.insert(token.macroName());
+            }
+        }
+    }
+    return names;
+}
+
+// What the references of a configuration resolve to: the given macros, whose
+// names ignore letter case, and the environment variables of the names that the
+// macros lack in every letter case, each asked about once. Environment values
+// answer only to the name exactly as written: on a platform whose environment
+// names are case-sensitive, $home must not take the value of HOME. Where the
+// environment ignores case this gives the same values.
+class MacroValues {
+public:
+    MacroValues(const Macros& macros, const std::vector<TokenList>& tokenLists) : macros(macros) {
+        for (const WideString& name : referencedNames(tokenLists)) {
+            // No environment can hold a name with a NUL in it; the platform calls
+            // would see only the part before the NUL.
+            if (macros.count(name) == 0 && name.find(L'\0') == WideString::npos &&
+                SysInfo::hasEnvVariable(name)) {
+                environment.emplace(name, SysInfo::envVariable(name));
+            }
+        }
+    }
+
+    const WideString* find(const WideString& name) const {
+        const auto macro = macros.find(name);
+        if (macro != macros.end()) {
+            return &macro->second;
+        }
+        const auto variable = environment.find(name);
+        return variable == environment.end() ? nullptr : &variable->second;
+    }
+
+private:
+    const Macros& macros;
+    std::map<WideString, WideString> environment;
+};
+
+// Substitutes the known references of one value and resolves its escapes.
+// Substituted text is never scanned again.
+void expand_macros(WideString& value, const TokenList& tokens, const MacroValues& values) {
+    WideString expanded;
+    expanded.reserve(value.size());
+    for (const MacroToken& token : tokens) {
+        switch (token.kind()) {
+        case MacroToken::Kind::Text:
+            expanded += token.text();
+            break;
+        case MacroToken::Kind::Escape:
+            expanded += token.text()[1];
+            break;
+        case MacroToken::Kind::Macro: {
+            const WideString* found = values.find(token.macroName());
+            expanded += found ? *found : token.text();
+            break;
+        }
+        }
+    }
+    if (expanded != value) {
+        LOG_TRACE(L"Map [" << value << L"] into [" << expanded << L"]");
+        value = std::move(expanded);
+    }
+}
+
+} // namespace
+
+WideString MacroToken::macroName() const {
+    if (tokenKind != Kind::Macro) {
+        return WideString();
+    }
+    if (tokenText.size() >= 3 && tokenText[1] == L'{') {
+        return tokenText.substr(2, tokenText.size() - 3);
+    }
+    return tokenText.substr(1);
+}
+
+std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
+    std::vector<MacroToken> tokens;
+    const size_t size = value.size();
+    size_t runStart = 0;
+    size_t at = 0;
+    // Ends the pending literal run where the special token [at, next) starts,
+    // adds that token and starts a new run after it.
+    auto emit = [&](Kind kind, size_t next) {
+        if (at > runStart) {
+            tokens.emplace_back(Kind::Text, value.substr(runStart, at - runStart));
+        }
+        tokens.emplace_back(kind, value.substr(at, next - at));
+        at = runStart = next;
+    };
+    while (at + 1 < size) {
+        const wchar_t next = value[at + 1];
+        if (value[at] == L'\\' && (next == L'\\' || next == L'$')) {
+            emit(Kind::Escape, at + 2);
+        } else if (value[at] == L'$' && next == L'{') {
+            const size_t close = value.find(L'}', at + 2);
+            if (close == WideString::npos) {
+                break;
+            }
+            emit(Kind::Macro, close + 1);
+        } else if (value[at] == L'$' && isNameStart(next)) {
+            size_t end = at + 2;
+            while (end < size && isNameUnit(value[end])) {
+                ++end;
+            }
+            emit(Kind::Macro, end);
+        } else {
+            ++at;
+        }
+    }
+    if (size > runStart) {
+        tokens.emplace_back(Kind::Text, value.substr(runStart));
+    }
+    return tokens;
+}
+
+CfgFile CfgFile::load(const WideString& path) {
+    std::ifstream stream;
+    FileUtils::openInputFile(stream, path);
+    if (!isReadable(stream)) {
+        const std::string error = runtimeErrorText();
+        JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
+                                             << tstrings::decodeUtf8(error));
+    }
+    CfgFile result;
+    SectionCollector collector(result.sections);
+    std::string bytes;
+    size_t lineNumber = 0;
+    while (std::getline(stream, bytes)) {
+        ++lineNumber;
+        // A line that ended at the end of the file had no LF, so its CR is its own.
+        if (!stream.eof()) {
+            dropCarriageReturn(bytes);
+        }
+        const WideString line = decodeLine(bytes);
+        if (line.empty() || line[0] == L';') {
+            continue;
+        }
+        if (line[0] != L'[') {
+            collector.addProperty(line);
+            continue;
+        }
+        const size_t close = line.rfind(L']');
+        if (close == WideString::npos) {
+            JP_THROW_MESSAGE(L"Error parsing [" << path << L"] file at " << lineNumber
+                                                << L": Missing ']' character");
+        }
+        collector.startSection(std::wstring_view(line).substr(1, close - 1));
+    }
+    if (!stream.eof()) {
+        const std::string error = runtimeErrorText();
+        JP_THROW_MESSAGE(L"Failed to read \"" << path << L"\" file up to the end: "
+                                              << tstrings::decodeUtf8(error));
+    }
+    collector.finish();
+    return result;
+}
+
+const Properties& CfgFile::getProperties(const SectionName& section) const {
+    const auto found = sections.find(section);
+    return found == sections.end() ? emptyProperties : found->second;
+}
+
+CfgFile& CfgFile::setPropertyValue(const SectionName& section, const PropertyName& property,
+                                   const StringArray& values) {
+    // An empty list would be a stored key without a value, which no reader
+    // expects: it removes the key instead, and a section left empty goes too.
+    if (values.empty()) {
+        const auto found = sections.find(section);
+        if (found != sections.end()) {
+            found->second.erase(property);
+            if (found->second.empty()) {
+                sections.erase(found);
+            }
+        }
+        return *this;
+    }
+    sections[section][property] = values;
+    return *this;
+}
+
+CfgFile CfgFile::expandMacros(const Macros& macros) const {
+    CfgFile copy(*this);
+    std::vector<TokenList> tokenLists;
+    forEachValue(copy.sections, [&tokenLists](WideString& value) {
+        tokenLists.push_back(MacroToken::tokenize(value));
+    });
+    const MacroValues values(macros, tokenLists);
+    auto tokens = tokenLists.cbegin();
+    forEachValue(copy.sections, [&tokens, &values](WideString& value) {
+        expand_macros(value, *tokens++, values);
+    });
+    return copy;
+}
+
+WideString CfgFile::asString(const Property& property) {
+    return property.second.empty() ? WideString() : property.second.back();
+}
+
+WideString CfgFile::asPathList(const Property& property) {
+    const WideString& separator = FileUtils::pathListSeparator();
+    size_t length = 0;
+    for (const WideString& value : property.second) {
+        length += value.size() + separator.size();
+    }
+    WideString joined;
+    joined.reserve(length);
+    for (const WideString& value : property.second) {
+        if (&value != &property.second.front()) {
+            joined += separator;
+        }
+        joined += value;
+    }
+    return joined;
+}
+
+bool CfgFile::asBoolean(const Property& property) {
+    const WideString value = asString(property);
+    if (tstrings::equalsText(value, L"true", tstrings::NO_CASE)) {
+        return true;
+    }
+    std::wistringstream in(value);
+    int number = 0;
+    in >> number;
+    return number != 0;
+}

@@ -1,0 +1,127 @@
+// CfgFile.h - the parsed launcher configuration file, its lookups, and the
+// expansion of the macro references in its values.
+#pragma once
+
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tstrings.h"
+
+// Macro name to value. Names ignore letter case, so APPDIR answers $appdir.
+using Macros = std::map<WideString, WideString, tstrings::LessIgnoringCase>;
+
+// One piece of a configuration value, with its text exactly as written there.
+// The texts of a value's tokens, joined in order, give back the value.
+class MacroToken {
+public:
+    enum class Kind {
+        Text,  // literal characters
+        Macro, // "$NAME" or "${NAME}", "$" and braces included
+        Escape // "\\" or "\$"
+    };
+
+    MacroToken(Kind kind, WideString text) : tokenKind(kind), tokenText(std::move(text)) {}
+
+    Kind kind() const { return tokenKind; }
+    const WideString& text() const { return tokenText; }
+
+    // The referenced name of a Macro token: the text after "$", or between the
+    // braces of the braced form (possibly empty). Empty for other kinds.
+    WideString macroName() const;
+
+    // Splits a value into tokens; no token has empty text, and adjacent literal
+    // characters form one Text token.
+    static std::vector<MacroToken> tokenize(const WideString& value);
+
+private:
+    Kind tokenKind;
+    WideString tokenText;
+};
+
+class CfgFile {
+public:
+    // Name constants hold only their text and order by plain code-unit
+    // comparison (letter case matters); that order is the maps' iteration order.
+    class SectionName {
+    public:
+        constexpr explicit SectionName(std::wstring_view text) : text(text) {}
+        std::wstring_view name() const { return text; }
+        bool operator<(const SectionName& other) const { return text < other.text; }
+        bool operator==(const SectionName& other) const { return text == other.text; }
+        bool operator!=(const SectionName& other) const { return text != other.text; }
+
+        // The empty name: no recognised section. Never stored.
+        static const SectionName None;
+        static const SectionName Application;
+        static const SectionName JavaOptions;
+        static const SectionName AppCDSJavaOptions;
+        static const SectionName AppCDSGenerateCacheJavaOptions;
+        static const SectionName ArgOptions;
+
+    private:
+        std::wstring_view text;
+    };
+
+    class PropertyName {
+    public:
+        constexpr explicit PropertyName(std::wstring_view text) : text(text) {}
+        std::wstring_view name() const { return text; }
+        bool operator<(const PropertyName& other) const { return text < other.text; }
+        bool operator==(const PropertyName& other) const { return text == other.text; }
+        bool operator!=(const PropertyName& other) const { return text != other.text; }
+
+        static const PropertyName appVersion;   // "app.version"
+        static const PropertyName mainJar;      // "app.mainjar"
+        static const PropertyName mainModule;   // "app.mainmodule"
+        static const PropertyName mainClass;    // "app.mainclass"
+        static const PropertyName classPath;    // "app.classpath"
+        static const PropertyName modulePath;   // "app.modulepath"
+        static const PropertyName runtime;      // "app.runtime"
+        static const PropertyName splash;       // "app.splash"
+        static const PropertyName memory;       // "app.memory"
+        static const PropertyName arguments;    // "arguments"
+        static const PropertyName javaOptions;  // "java-options"
+        static const PropertyName winNoRestart; // "win.norestart"
+
+    private:
+        std::wstring_view text;
+    };
+
+    // The content of one section: every stored key has at least one value, in
+    // the order of the file's lines.
+    using Properties = std::map<PropertyName, StringArray>;
+    using Property = Properties::value_type;
+
+    // Reads the file (UTF-8, lines split at LF, a CR before the LF dropped).
+    // Values come back unexpanded. Raises on a file that cannot be opened or read
+    // to its end, and on a "[" line without "]".
+    static CfgFile load(const WideString& path);
+
+    // The properties of the section, or an empty set that lives as long as this
+    // object when the file had no such section.
+    const Properties& getProperties(const SectionName& section) const;
+
+    // Replaces all values of the property; creates the section when absent.
+    CfgFile& setPropertyValue(const SectionName& section, const PropertyName& property,
+                              const StringArray& values);
+
+    // A copy with every value's macro references and escapes resolved. Names the
+    // table lacks (in any letter case) are looked up in the environment once each,
+    // by the exact name written.
+    CfgFile expandMacros(const Macros& macros) const;
+
+    // The last value.
+    static WideString asString(const Property& property);
+    // All values joined with the platform's path list separator.
+    static WideString asPathList(const Property& property);
+    // The last value: "true" in any letter case, or a leading non-zero integer.
+    static bool asBoolean(const Property& property);
+
+private:
+    using Sections = std::map<SectionName, Properties>;
+
+    Sections sections;
+    Properties emptyProperties;
+};
