@@ -7,7 +7,13 @@
 // Usage: jvm_driver RUNTIME_DIR CONFIG_FILE [ARGUMENT...]
 // The arguments replace the configuration's "arguments", as the launcher's own
 // command-line arguments do.
+//
+// jvm_driver --check-export exits with 0 when jvmLauncherGetAPI is found in the
+// process's dynamic symbol table, as a library loaded later would look it up.
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -58,6 +64,10 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--check-export") == 0) {
+        void* const found = dlsym(RTLD_DEFAULT, "jvmLauncherGetAPI");
+        return found == reinterpret_cast<void*>(&jvmLauncherGetAPI) ? 0 : 3;
+    }
     // The Java program's output is what the tests compare; records stay out of it.
     NopLogAppender nop;
     Logger::instance().installAppender(&nop);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "JvmTestSupport.h"
 #include "TestFiles.h"
 #include "tstrings.h"
 
@@ -40,18 +41,14 @@ std::string readFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Runs the driver with the configuration and the arguments; standard output and
-// error go to files in `dir`.
-ChildResult runDriver(const test::TempDir& dir, const std::string& config,
-                      const std::vector<std::string>& args) {
+// Runs the driver with the arguments and the extra environment entries
+// ("NAME=value"); standard output and error go to files in `dir`.
+ChildResult runChild(const test::TempDir& dir, std::vector<std::string> argv,
+                     const std::vector<std::string>& extraEnv = {}) {
     const std::string dirPath = dir.fsPath().string();
-    const std::string cfgPath = dirPath + "/app.cfg";
-    std::ofstream(cfgPath, std::ios::binary) << config;
     const std::string outPath = dirPath + "/out.txt";
     const std::string errPath = dirPath + "/err.txt";
-
-    std::vector<std::string> argv{LAUNCHER_TEST_JVM_DRIVER, LAUNCHER_TEST_RUNTIME, cfgPath};
-    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.begin(), LAUNCHER_TEST_JVM_DRIVER);
     std::vector<char*> argvPointers;
     for (std::string& arg : argv) {
         argvPointers.push_back(&arg[0]);
@@ -68,6 +65,7 @@ ChildResult runDriver(const test::TempDir& dir, const std::string& config,
     }
     env.push_back(asanOptions);
     env.push_back("LC_ALL=C.UTF-8");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envPointers;
     for (std::string& entry : env) {
         envPointers.push_back(&entry[0]);
@@ -95,6 +93,18 @@ ChildResult runDriver(const test::TempDir& dir, const std::string& config,
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+// Runs the driver on the runtime with the configuration and the arguments.
+ChildResult runDriver(const test::TempDir& dir, const std::string& config,
+                      const std::vector<std::string>& args,
+                      const std::string& runtime = LAUNCHER_TEST_RUNTIME,
+                      const std::vector<std::string>& extraEnv = {}) {
+    const std::string cfgPath = dir.fsPath().string() + "/app.cfg";
+    std::ofstream(cfgPath, std::ios::binary) << config;
+    std::vector<std::string> argv{runtime, cfgPath};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runChild(dir, argv, extraEnv);
 }
 
 std::string lines(const std::vector<std::string>& all) {
@@ -192,6 +202,30 @@ TEST(LinuxRealJvm, MissingMainClassEndsTheProcessWithOne) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out, "");
+}
+
+TEST(LinuxJvmDriver, ExportsTheLauncherApiFromItsDynamicSymbolTable) {
+    const test::TempDir dir;
+    EXPECT_EQ(runChild(dir, {"--check-export"}).exitCode, 0);
+}
+
+// The stand-in Java launcher library in place of the real one: its result becomes
+// the launch's, and with STANDIN_EXIT_PROCESS it ends the process as System.exit
+// would.
+TEST(LinuxJvmDriver, StandinResultAndProcessExit) {
+    const test::TempDir dir;
+    const std::string report = dir.fsPath().string() + "/report.txt";
+    ChildResult result = runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME,
+                                   {"STANDIN_EXIT_CODE=3", "STANDIN_REPORT_FILE=" + report});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(") at Jvm::launch(): Failed to launch JVM"), std::string::npos)
+        << result.err;
+    EXPECT_NE(readFile(report).find("argv.0=" + test::hex(driverPath) + "\n"), std::string::npos)
+        << readFile(report);
+    result = runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME,
+                       {"STANDIN_EXIT_CODE=5", "STANDIN_EXIT_PROCESS=1"});
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_EQ(result.err, "");
 }
 
 } // namespace
