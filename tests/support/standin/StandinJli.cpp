@@ -7,14 +7,20 @@
 //   STANDIN_EXIT_CODE     the code to return (0 when unset)
 //   STANDIN_EXIT_PROCESS  when set, ends the process with that code instead, as a
 //                         Java application calling System.exit would
+//   STANDIN_SLEEP_MS      when set, waits that many milliseconds after writing the
+//                         report, as a Java application that keeps running would
 //
 // The report has one "key=value" line per fact. Texts are written as the hex
 // digits of their bytes, a null pointer as "null" and an unset variable as
-// "unset", so that every byte of what arrived can be compared.
+// "unset", so that every byte of what arrived can be compared. The last line is
+// "end=complete", so that a test reading it while the process runs knows it has
+// all of it.
 #include "StandinJli.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -95,7 +101,17 @@ void report(int argc, char** argv, int jargc, const char** jargv, int appclassc,
     line(out, "javaw", std::to_string(javaw));
     line(out, "ergo", std::to_string(ergo));
     reportVariables(out);
+    line(out, "end", "complete");
     std::fclose(out);
+}
+
+// A test that watches the running application reads the report first, so the
+// wait comes after it is complete.
+void sleepIfAsked() {
+    std::string milliseconds;
+    if (standin::envVariable("STANDIN_SLEEP_MS", milliseconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(milliseconds.c_str())));
+    }
 }
 
 } // namespace
@@ -108,6 +124,7 @@ extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const
                                          unsigned char javaw, int ergo) {
     report(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
            javaargs, cpwildcard, javaw, ergo);
+    sleepIfAsked();
     std::string code;
     const int exitCode =
         standin::envVariable("STANDIN_EXIT_CODE", code) ? std::atoi(code.c_str()) : 0;

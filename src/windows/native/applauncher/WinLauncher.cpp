@@ -1,5 +1,6 @@
 // WinLauncher.cpp - the Windows launcher: entry point, launch sequence and the
 // restart inside a job object (only Win32 specific code).
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -69,6 +70,9 @@ private:
         LOG_TRACE(L"Executor worker thread terminated. Exit code="
                   << static_cast<unsigned>(exitCode));
         thread.reset();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         return exitCode;
     }
 
@@ -80,8 +84,13 @@ private:
     void waitForChild() {
         try {
             exitCode = executor.execAndWaitForExit();
+        } catch (...) {
+            // A child that could not be started or waited for is a failed launch.
+            // The main thread raises it again, so that the user sees it in the
+            // message box like any other failure; a GUI program that just ends
+            // with code 1 tells the user nothing.
+            failure = std::current_exception();
         }
-        JP_CATCH_ALL
         try {
             // WM_QUIT is posted to the thread that owns the window, the main one.
             if (!PostMessageW(messageWindow, WM_QUIT, 0, 0)) {
@@ -96,6 +105,8 @@ private:
     Executor& executor;
     int exitCode;
     HWND messageWindow;
+    // Set by the worker, read by the main thread only after the worker ended.
+    std::exception_ptr failure;
 };
 
 ScopedHandle createKillOnCloseJob() {

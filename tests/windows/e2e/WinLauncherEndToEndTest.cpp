@@ -1,0 +1,472 @@
+// WinLauncherEndToEndTest.cpp - the launcher executable started as a user starts
+// it, in an application image with the stand-in Java runtime (only Win32 specific
+// code). Cases of suite WinLauncherE2e need no display; those of WinLauncherE2eGui
+// watch message boxes and run with one.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "WinLauncherImage.h"
+#include "WinLauncherProcess.h"
+
+namespace {
+
+using e2e::SeenBox;
+using e2e::StandinReport;
+using e2e::StartedProcess;
+
+const char* const classPathConfig = "[Application]\n"
+                                    "app.classpath=$APPDIR\\hello.jar\n"
+                                    "app.classpath=$APPDIR\\lib\\dep.jar\n"
+                                    "app.mainclass=hello.Main\n"
+                                    "[JavaOptions]\n"
+                                    "java-options=-Xmx64m\n"
+                                    "java-options=-Dhello.root=$ROOTDIR\n"
+                                    "[ArgOptions]\n"
+                                    "arguments=configured\n";
+
+// The class-path configuration with one more line in its Application section.
+std::string classPathConfigWith(const std::string& line) {
+    std::string config = classPathConfig;
+    config.insert(config.find('\n') + 1, line + "\n");
+    return config;
+}
+
+std::vector<std::string> ansi(const std::vector<std::wstring>& texts) {
+    std::vector<std::string> result;
+    for (const std::wstring& text : texts) {
+        result.push_back(e2e::toAnsi(text));
+    }
+    return result;
+}
+
+std::string describe(const std::vector<SeenBox>& boxes) {
+    std::string text;
+    for (const SeenBox& box : boxes) {
+        text += "[" + e2e::toUtf8(box.caption) + ": " + e2e::toUtf8(box.text) + "] ";
+    }
+    return text;
+}
+
+// A process of the launcher's tree opened for the test, ended when the test
+// leaves should it still run.
+class OpenedProcess {
+public:
+    explicit OpenedProcess(DWORD processId)
+        : handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
+                             FALSE, processId)) {}
+    ~OpenedProcess() {
+        if (handle) {
+            if (WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) {
+                TerminateProcess(handle, 99);
+                WaitForSingleObject(handle, e2e::waitLimitMs);
+            }
+            CloseHandle(handle);
+        }
+    }
+    OpenedProcess(const OpenedProcess&) = delete;
+    OpenedProcess& operator=(const OpenedProcess&) = delete;
+
+    bool opened() const { return handle != nullptr; }
+    bool running() const { return WaitForSingleObject(handle, 0) == WAIT_TIMEOUT; }
+    bool waitForExit(DWORD timeoutMs) const {
+        return WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE handle;
+};
+
+class WinLauncherE2eBase : public ::testing::Test {
+protected:
+    WinLauncherE2eBase() {
+        e2e::makeDirectories(workDir);
+        e2e::makeDirectories(outputDir);
+        environment.set(L"STANDIN_REPORT_FILE", reportPath).set(L"STANDIN_REPORT_VARS", L"PATH");
+        environment.set(L"PATH", pathWithoutAppDir);
+    }
+
+    std::unique_ptr<StartedProcess> start(const std::vector<std::wstring>& arguments = {}) {
+        return std::make_unique<StartedProcess>(image.launcherPath(), arguments, environment,
+                                                workDir, outputDir);
+    }
+
+    // Starts the launcher and waits for it to end; a launcher still running
+    // after the wait limit fails the test.
+    std::unique_ptr<StartedProcess> run(const std::vector<std::wstring>& arguments = {}) {
+        std::unique_ptr<StartedProcess> process = start(arguments);
+        if (!process->waitForExit(e2e::waitLimitMs)) {
+            ADD_FAILURE() << "The launcher did not end";
+            process->endTree();
+        }
+        return process;
+    }
+
+    // Starts the launcher and closes its message boxes until it ends.
+    std::unique_ptr<StartedProcess> runClosingBoxes(const std::vector<std::wstring>& arguments,
+                                                    std::vector<SeenBox>& boxes) {
+        std::unique_ptr<StartedProcess> process = start(arguments);
+        std::wstring failure;
+        boxes = e2e::closeMessageBoxesUntilExit(*process, failure);
+        if (!failure.empty()) {
+            ADD_FAILURE() << e2e::toUtf8(failure);
+        }
+        return process;
+    }
+
+    StandinReport report() const { return StandinReport::read(reportPath); }
+
+    // The argument vector of the class-path configuration, with these
+    // application arguments.
+    std::vector<std::wstring> expectedArguments(const std::vector<std::wstring>& arguments) const {
+        const std::wstring launcher = image.launcherPath();
+        std::vector<std::wstring> expected{launcher,
+                                           L"-classpath",
+                                           image.appDir() + L"\\hello.jar;" + image.appDir() +
+                                               L"\\lib\\dep.jar",
+                                           L"-Xmx64m",
+                                           L"-Dhello.root=" + image.root(),
+                                           L"-Dtarvik.app-path=" + launcher,
+                                           L"hello.Main"};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        return expected;
+    }
+
+    std::wstring extendedPath() const { return pathWithoutAppDir + L";" + image.appDir(); }
+
+    e2e::TempDirectory temp;
+    // A blank and a non-ASCII letter in the image path: the launcher quotes its
+    // own path for the restart and hands it to the Java side.
+    e2e::LauncherImage image{temp / L"Hello App \u00e9"};
+    const std::wstring workDir = temp / L"work";
+    const std::wstring outputDir = temp / L"output";
+    const std::wstring reportPath = temp / L"report.txt";
+    const std::wstring pathWithoutAppDir = L"C:\\windows\\system32;C:\\windows";
+    e2e::Environment environment = e2e::Environment::cleanCopy();
+};
+
+class WinLauncherE2e : public WinLauncherE2eBase {};
+
+class WinLauncherE2eGui : public WinLauncherE2eBase {
+protected:
+    // The launch fails before any restart: exit code 1, the plain message on
+    // standard error, and one box with it from the launcher itself.
+    void expectFailure(const std::wstring& message) {
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+        EXPECT_EQ(launcher->exitCode(), 1u);
+        EXPECT_EQ(launcher->standardError(), e2e::toUtf8(message) + "\r\n");
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+        EXPECT_EQ(boxes[0].text, message);
+        EXPECT_EQ(boxes[0].processId, launcher->id());
+        EXPECT_TRUE(report().empty()) << "the Java side ran";
+    }
+};
+
+// Arguments that the command line must carry unchanged through two starts: ours
+// and the launcher's restart. The non-ASCII ones are letters of Windows-1252,
+// the ANSI code page in which the Java side receives them.
+const std::vector<std::wstring> nastyArguments = {
+    L"plain",
+    L"two words",
+    L"tab\there",
+    L"",
+    L"\"quoted\"",
+    L"say \"hi\" now",
+    L"\"",
+    L"\\",
+    L"\\\\",
+    L"trailing\\",
+    L"trailing blank\\",
+    L"C:\\My Dir\\",
+    L"run\\\\\\of\\\\backslashes",
+    L"quote after backslashes\\\\\"x",
+    L"\\\"",
+    L"  leading and trailing  ",
+    L"%PATH% ^& | < > !x!",
+    L"-Dnot.an.option=1",
+    L"gr\u00fc\u00df \u00e9t\u00e9 \u20ac5 \u00f1",
+    L"",
+};
+
+TEST_F(WinLauncherE2eGui, RestartRunsTheApplicationOnceInAChildWithTheAppDirInPath) {
+    ASSERT_EQ(GetACP(), 1252u) << "the non-ASCII arguments are letters of Windows-1252";
+    image.writeConfig(classPathConfig);
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runClosingBoxes(nastyArguments, boxes);
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    EXPECT_TRUE(boxes.empty()) << describe(boxes);
+    EXPECT_EQ(launcher->standardError(), "");
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    // Restarted once: the child found the application directory in PATH.
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(extendedPath()));
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments(nastyArguments)));
+    EXPECT_EQ(result.bytes("cwd"), e2e::toUtf8(workDir));
+}
+
+TEST_F(WinLauncherE2e, WithoutArgumentsTheRestartedChildGetsTheConfiguredOnes) {
+    image.writeConfig(classPathConfig);
+    const std::unique_ptr<StartedProcess> launcher = run();
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments({L"configured"})));
+}
+
+TEST_F(WinLauncherE2e, UnsetPathBecomesTheAppDirAfterASeparatorInTheChild) {
+    image.writeConfig(classPathConfig);
+    environment.unset(L"PATH");
+    const std::unique_ptr<StartedProcess> launcher = run();
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(L";" + image.appDir()));
+}
+
+TEST_F(WinLauncherE2e, ExitCodeOfTheChildBecomesTheLauncherExitCode) {
+    image.writeConfig(classPathConfig);
+    // As System.exit(code) would end the Java application; the last one is a
+    // status of a process the system ended.
+    for (const DWORD code : {3ul, 255ul, 0xC0000005ul}) {
+        SCOPED_TRACE(code);
+        environment.set(L"STANDIN_EXIT_CODE", std::to_wstring(static_cast<int>(code)))
+            .set(L"STANDIN_EXIT_PROCESS", L"1");
+        const std::unique_ptr<StartedProcess> launcher = run();
+        EXPECT_EQ(launcher->exitCode(), code) << launcher->standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    }
+}
+
+TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) {
+    image.writeConfig(classPathConfig);
+    environment.set(L"STANDIN_EXIT_CODE", L"7");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    // The child fails and says so; the waiting launcher only passes its code on.
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(boxes[0].text, L"Failed to launch JVM");
+    EXPECT_EQ(boxes[0].processId, result.processId());
+    EXPECT_EQ(launcher->standardError(), "Failed to launch JVM\r\n");
+}
+
+TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {
+    image.writeConfig(classPathConfig);
+    // The launcher compares letter case as the C runtime's default locale does,
+    // A to Z only.
+    const std::wstring path = pathWithoutAppDir + L";" + e2e::asciiUpperCase(image.appDir());
+    environment.set(L"PATH", path);
+    const std::unique_ptr<StartedProcess> launcher = run({L"one", L"two words"});
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_EQ(result.processId(), launcher->id()) << "restarted";
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(path));
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments({L"one", L"two words"})));
+}
+
+TEST_F(WinLauncherE2e, NoRestartSettingDecidesWhetherTheLauncherRestarts) {
+    const struct {
+        const char* value;
+        bool restart;
+    } cases[] = {{"true", false}, {"TRUE", false}, {"5", false}, {"0", true}, {"yes", true}};
+    for (const auto& setting : cases) {
+        SCOPED_TRACE(setting.value);
+        image.writeConfig(classPathConfigWith(std::string("win.norestart=") + setting.value));
+        const std::unique_ptr<StartedProcess> launcher = run();
+        EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_EQ(result.processId() != launcher->id(), setting.restart);
+        // Without a restart the launcher extends PATH itself before the start.
+        EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(extendedPath()));
+        EXPECT_EQ(result.arguments(), ansi(expectedArguments({L"configured"})));
+    }
+}
+
+TEST_F(WinLauncherE2e, PackageConfigurationInLocalAppDataWinsOverTheOthers) {
+    image.writeConfig("[Application]\napp.mainclass=app.Main\n");
+    e2e::writeFile(image.appDir() + L"\\.package", "Hello Package\r\n");
+    const std::wstring local = temp / L"local";
+    const std::wstring roaming = temp / L"roaming";
+    e2e::writeFile(local + L"\\Hello Package\\Hello.cfg",
+                   "[Application]\napp.mainclass=user.Main\n");
+    e2e::writeFile(roaming + L"\\Hello Package\\Hello.cfg",
+                   "[Application]\napp.mainclass=roaming.Main\n");
+    environment.set(L"LOCALAPPDATA", local).set(L"APPDATA", roaming);
+    const std::unique_ptr<StartedProcess> launcher = run();
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    const std::wstring path = image.launcherPath();
+    EXPECT_EQ(result.arguments(), ansi({path, L"-Dtarvik.app-path=" + path, L"user.Main"}));
+}
+
+TEST_F(WinLauncherE2e, PackageWithoutPerUserConfigurationUsesTheAppDir) {
+    image.writeConfig("[Application]\napp.mainclass=app.Main\n");
+    e2e::writeFile(image.appDir() + L"\\.package", "Hello Package");
+    environment.set(L"LOCALAPPDATA", temp / L"local").set(L"APPDATA", temp / L"roaming");
+    const std::unique_ptr<StartedProcess> launcher = run();
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const std::wstring path = image.launcherPath();
+    EXPECT_EQ(report().arguments(), ansi({path, L"-Dtarvik.app-path=" + path, L"app.Main"}));
+}
+
+TEST_F(WinLauncherE2e, KillingTheLauncherEndsTheRestartedChild) {
+    image.writeConfig(classPathConfig);
+    // Longer than any wait below: the child must not end on its own.
+    environment.set(L"STANDIN_SLEEP_MS", L"600000");
+    const std::unique_ptr<StartedProcess> launcher = start();
+    StandinReport result;
+    ASSERT_TRUE(StandinReport::waitFor(reportPath, e2e::waitLimitMs, result))
+        << "the Java side never ran";
+    const DWORD childId = result.processId();
+    ASSERT_NE(childId, launcher->id()) << "no restart";
+    const OpenedProcess child(childId);
+    ASSERT_TRUE(child.opened());
+    EXPECT_EQ(e2e::parentOf(childId), launcher->id());
+    ASSERT_TRUE(child.running());
+    ASSERT_TRUE(launcher->running());
+
+    TerminateProcess(launcher->handle(), 9);
+    ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs));
+    // The job's last handle closed with the launcher.
+    EXPECT_TRUE(child.waitForExit(e2e::waitLimitMs)) << "the child outlived the launcher";
+}
+
+TEST_F(WinLauncherE2e, TenThousandArgumentsReachTheRestartedChild) {
+    image.writeConfig(classPathConfig);
+    std::vector<std::wstring> arguments;
+    for (int i = 0; i < 10000; ++i) {
+        arguments.push_back(std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)));
+    }
+    const std::unique_ptr<StartedProcess> launcher = run(arguments);
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
+}
+
+TEST_F(WinLauncherE2eGui, MissingConfigurationFails) {
+    expectFailure(L"Error opening \"" + image.configPath() + L"\" file: No such file or directory");
+}
+
+TEST_F(WinLauncherE2eGui, RuntimeWithoutJavaLauncherLibraryFails) {
+    image.writeConfig(classPathConfig);
+    ASSERT_TRUE(DeleteFileW(image.runtimeLibraryPath().c_str()));
+    expectFailure(L"Failed to find JVM in \"" + image.root() + L"\\runtime\" directory.");
+}
+
+TEST_F(WinLauncherE2eGui, MalformedSectionHeaderFails) {
+    image.writeConfig("[Application]\napp.mainclass=hello.Main\n[JavaOptions\n");
+    expectFailure(L"Error parsing [" + image.configPath() + L"] file at 3: Missing ']' character");
+}
+
+TEST_F(WinLauncherE2eGui, PackageFileThatIsADirectoryFails) {
+    image.writeConfig(classPathConfig);
+    e2e::makeDirectories(image.appDir() + L"\\.package");
+    expectFailure(L"Error opening \"" + image.appDir() + L"\\.package\" file: Permission denied");
+}
+
+TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
+    image.writeConfig(classPathConfig);
+    image.useRuntimeLibrary(e2e::buildPath(LAUNCHER_E2E_NOENTRY_JLI));
+    environment.set(L"PATH", extendedPath());
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    const std::string message = launcher->standardError();
+    EXPECT_EQ(message.rfind("GetProcAddress(", 0), 0u) << message;
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(e2e::toUtf8(boxes[0].text) + "\r\n", message);
+}
+
+// An image whose launcher path is longer than MAX_PATH. Windows starts no program
+// by such a path; the way to start it is its short (8.3) form, which is the path
+// the launcher then knows itself by.
+class WinLauncherE2eDeep : public WinLauncherE2eBase {
+protected:
+    WinLauncherE2eDeep() : deepImage(deepRoot()) {
+        deepImage.writeConfig(classPathConfig);
+        wchar_t shortPath[MAX_PATH] = {};
+        const DWORD length = GetShortPathNameW(e2e::extendedPath(deepImage.launcherPath()).c_str(),
+                                               shortPath, MAX_PATH);
+        const std::wstring prefix = e2e::extendedPath(L"");
+        shortLauncherPath = shortPath;
+        if (length > 0 && shortLauncherPath.rfind(prefix, 0) == 0) {
+            shortLauncherPath.erase(0, prefix.size());
+        }
+        shortAppDir = shortLauncherPath.substr(0, shortLauncherPath.find_last_of(L'\\')) + L"\\app";
+    }
+
+    std::wstring deepRoot() const {
+        std::wstring root = temp.path();
+        while (root.size() <= MAX_PATH) {
+            root += L"\\a-directory-that-makes-the-path-longer";
+        }
+        return root;
+    }
+
+    std::unique_ptr<StartedProcess> startDeep() {
+        return std::make_unique<StartedProcess>(shortLauncherPath, std::vector<std::wstring>{},
+                                                environment, workDir, outputDir);
+    }
+
+    e2e::LauncherImage deepImage;
+    std::wstring shortLauncherPath;
+    std::wstring shortAppDir;
+};
+
+class WinLauncherE2eDeepGui : public WinLauncherE2eDeep {};
+
+TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
+    ASSERT_GT(deepImage.launcherPath().size(), static_cast<size_t>(MAX_PATH));
+    ASSERT_LT(shortLauncherPath.size(), deepImage.launcherPath().size()) << "no short name";
+    environment.set(L"PATH", pathWithoutAppDir + L";" + shortAppDir);
+    const std::unique_ptr<StartedProcess> launcher = startDeep();
+    ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_EQ(result.processId(), launcher->id()) << "restarted";
+    const std::vector<std::string> arguments = result.arguments();
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(arguments.front(), e2e::toAnsi(shortLauncherPath));
+    EXPECT_EQ(arguments.back(), "configured");
+}
+
+// Wine starts no process from a process whose own image lies beyond MAX_PATH:
+// the restart's CreateProcessW fails with "file not found". The launcher must
+// then say so like of any other failure.
+TEST_F(WinLauncherE2eDeepGui, UnderWineTheRestartBeyondMaxPathFailsWithAMessage) {
+    environment.set(L"PATH", pathWithoutAppDir);
+    const std::unique_ptr<StartedProcess> launcher = startDeep();
+    std::wstring failure;
+    const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
+    ASSERT_TRUE(failure.empty()) << e2e::toUtf8(failure);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    EXPECT_TRUE(report().empty()) << "the Java side ran";
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(boxes[0].processId, launcher->id());
+    const std::wstring start = L"CreateProcess[suspended][visible][inherit](" + shortLauncherPath +
+                               L", " + shortLauncherPath + L") failed.";
+    EXPECT_EQ(boxes[0].text.rfind(start, 0), 0u) << e2e::toUtf8(boxes[0].text);
+    EXPECT_EQ(launcher->standardError(), e2e::toUtf8(boxes[0].text) + "\r\n");
+}
+
+} // namespace

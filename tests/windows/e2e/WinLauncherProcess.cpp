@@ -1,0 +1,358 @@
+// WinLauncherProcess.cpp - starting the launcher, watching its processes and
+// closing its message boxes, for the end-to-end tests (only Win32 specific code).
+#include "WinLauncherProcess.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include <tlhelp32.h>
+
+#include "WinLauncherImage.h"
+
+namespace e2e {
+
+namespace {
+
+// The message text of a box is the static control with this id.
+constexpr int messageTextId = 0xFFFF;
+
+const wchar_t* const launcherVariables[] = {L"TARVIK_DEBUG"};
+const wchar_t standinPrefix[] = L"STANDIN_";
+
+[[noreturn]] void fail(const std::wstring& what) {
+    throw std::runtime_error(toUtf8(what) + " failed, error " + std::to_string(GetLastError()));
+}
+
+HANDLE inheritableFile(const std::wstring& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE file = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        fail(L"CreateFileW(" + path + L")");
+    }
+    return file;
+}
+
+std::wstring quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring text = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+        } else {
+            // Backslashes count double before a quote, which itself needs one more.
+            text.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+            text += unit;
+            backslashes = 0;
+        }
+    }
+    text.append(2 * backslashes, L'\\');
+    return text + L"\"";
+}
+
+std::vector<PROCESSENTRY32W> processList() {
+    std::vector<PROCESSENTRY32W> list;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        fail(L"CreateToolhelp32Snapshot()");
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        list.push_back(entry);
+    }
+    CloseHandle(snapshot);
+    return list;
+}
+
+void endProcess(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+    if (process) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, waitLimitMs);
+        CloseHandle(process);
+    }
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t buffer[4096] = {};
+    GetWindowTextW(window, buffer, 4096);
+    return buffer;
+}
+
+std::wstring className(HWND window) {
+    wchar_t buffer[256] = {};
+    GetClassNameW(window, buffer, 256);
+    return buffer;
+}
+
+std::wstring messageText(HWND box) {
+    wchar_t buffer[4096] = {};
+    GetDlgItemTextW(box, messageTextId, buffer, 4096);
+    return buffer;
+}
+
+struct BoxSearch {
+    std::set<DWORD> processes;
+    HWND found = nullptr;
+    DWORD owner = 0;
+};
+
+BOOL CALLBACK findBox(HWND window, LPARAM search) {
+    BoxSearch& wanted = *reinterpret_cast<BoxSearch*>(search);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (wanted.processes.count(owner) && IsWindowVisible(window) &&
+        className(window) == L"#32770") {
+        wanted.found = window;
+        wanted.owner = owner;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible dialog window of the process or of one it started.
+HWND findMessageBox(DWORD processId, DWORD& owner) {
+    BoxSearch search;
+    search.processes.insert(processId);
+    for (const DWORD descendant : descendantsOf(processId)) {
+        search.processes.insert(descendant);
+    }
+    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+    owner = search.owner;
+    return search.found;
+}
+
+// Wine's start.exe runs a Unix program; it neither waits for it nor passes its
+// exit code on, so the caller watches the box close instead.
+void pressReturnIn(const std::wstring& caption) {
+    const std::wstring script = fromUtf8(LAUNCHER_E2E_CLOSE_BOX_SCRIPT);
+    const std::wstring start = L"C:\\windows\\system32\\start.exe";
+    std::wstring line = commandLine(start, {L"/unix", L"/bin/sh", script, caption});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION created{};
+    if (!CreateProcessW(start.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &created)) {
+        fail(L"CreateProcessW(" + line + L")");
+    }
+    WaitForSingleObject(created.hProcess, waitLimitMs);
+    CloseHandle(created.hThread);
+    CloseHandle(created.hProcess);
+}
+
+bool waitUntilClosed(HWND box) {
+    const ULONGLONG deadline = GetTickCount64() + waitLimitMs;
+    while (IsWindow(box) && IsWindowVisible(box)) {
+        if (GetTickCount64() > deadline) {
+            return false;
+        }
+        Sleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Environment::NoCase::operator()(const std::wstring& left, const std::wstring& right) const {
+    return asciiUpperCase(left) < asciiUpperCase(right);
+}
+
+Environment Environment::cleanCopy() {
+    Environment environment;
+    wchar_t* strings = GetEnvironmentStringsW();
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) {
+        const std::wstring text = entry;
+        // Entries like "=C:=C:\dir" (the current directory per drive) start with "=".
+        const size_t separator = text.find(L'=', 1);
+        if (separator != std::wstring::npos) {
+            environment.variables[text.substr(0, separator)] = text.substr(separator + 1);
+        }
+    }
+    FreeEnvironmentStringsW(strings);
+    for (const wchar_t* name : launcherVariables) {
+        environment.unset(name);
+    }
+    for (auto it = environment.variables.begin(); it != environment.variables.end();) {
+        if (asciiUpperCase(it->first).rfind(standinPrefix, 0) == 0) {
+            it = environment.variables.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return environment;
+}
+
+Environment& Environment::set(const std::wstring& name, const std::wstring& value) {
+    variables.erase(name);
+    variables[name] = value;
+    return *this;
+}
+
+Environment& Environment::unset(const std::wstring& name) {
+    variables.erase(name);
+    return *this;
+}
+
+std::wstring Environment::get(const std::wstring& name) const {
+    const auto found = variables.find(name);
+    return found == variables.end() ? std::wstring() : found->second;
+}
+
+std::wstring Environment::block() const {
+    std::wstring text;
+    for (const auto& variable : variables) {
+        text += variable.first + L"=" + variable.second;
+        text += L'\0';
+    }
+    text += L'\0';
+    return text;
+}
+
+std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    // The program name ends at the closing quote; no escapes apply to it.
+    std::wstring text =
+        program.find_first_of(L" \t") == std::wstring::npos ? program : L"\"" + program + L"\"";
+    for (const std::wstring& argument : arguments) {
+        text += L" " + quoted(argument);
+    }
+    return text;
+}
+
+StartedProcess::StartedProcess(const std::wstring& program,
+                               const std::vector<std::wstring>& arguments,
+                               const Environment& environment, const std::wstring& workDir,
+                               const std::wstring& outputDir)
+    : outputPath(outputDir + L"\\stdout.txt"), errorPath(outputDir + L"\\stderr.txt") {
+    HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    HANDLE output = inheritableFile(outputPath, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE error = inheritableFile(errorPath, GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    std::wstring line = commandLine(program, arguments);
+    std::wstring block = environment.block();
+    PROCESS_INFORMATION created{};
+    const BOOL started =
+        CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, &block[0], workDir.c_str(), &startup, &created);
+    const DWORD startError = GetLastError();
+    CloseHandle(input);
+    CloseHandle(output);
+    CloseHandle(error);
+    if (!started) {
+        SetLastError(startError);
+        fail(L"CreateProcessW(" + program + L")");
+    }
+    CloseHandle(created.hThread);
+    process = created.hProcess;
+    processId = created.dwProcessId;
+}
+
+StartedProcess::~StartedProcess() {
+    endTree();
+    CloseHandle(process);
+}
+
+bool StartedProcess::running() const {
+    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+bool StartedProcess::waitForExit(DWORD timeoutMs) const {
+    return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD StartedProcess::exitCode() const {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+std::string StartedProcess::standardError() const {
+    return readFile(errorPath);
+}
+
+std::string StartedProcess::standardOutput() const {
+    return readFile(outputPath);
+}
+
+void StartedProcess::endTree() const {
+    // Children first, listed while their parent still runs.
+    const std::vector<DWORD> descendants = descendantsOf(processId);
+    if (running()) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, waitLimitMs);
+    }
+    for (const DWORD descendant : descendants) {
+        endProcess(descendant);
+    }
+}
+
+std::vector<DWORD> descendantsOf(DWORD processId) {
+    const std::vector<PROCESSENTRY32W> list = processList();
+    std::vector<DWORD> found;
+    std::vector<DWORD> parents{processId};
+    while (!parents.empty()) {
+        const DWORD parent = parents.back();
+        parents.pop_back();
+        for (const PROCESSENTRY32W& entry : list) {
+            if (entry.th32ParentProcessID == parent && entry.th32ProcessID != processId &&
+                std::find(found.begin(), found.end(), entry.th32ProcessID) == found.end()) {
+                found.push_back(entry.th32ProcessID);
+                parents.push_back(entry.th32ProcessID);
+            }
+        }
+    }
+    return found;
+}
+
+DWORD parentOf(DWORD processId) {
+    for (const PROCESSENTRY32W& entry : processList()) {
+        if (entry.th32ProcessID == processId) {
+            return entry.th32ParentProcessID;
+        }
+    }
+    return 0;
+}
+
+std::vector<SeenBox> closeMessageBoxesUntilExit(const StartedProcess& process,
+                                                std::wstring& failure) {
+    std::vector<SeenBox> seen;
+    const ULONGLONG deadline = GetTickCount64() + waitLimitMs;
+    for (;;) {
+        // Whether it ran before the search: a box shown just before the end is
+        // still found by this last search.
+        const bool ended = !process.running();
+        DWORD owner = 0;
+        if (HWND box = findMessageBox(process.id(), owner)) {
+            const SeenBox current{windowText(box), messageText(box), owner};
+            seen.push_back(current);
+            pressReturnIn(current.caption);
+            if (!waitUntilClosed(box)) {
+                failure = L"The message box \"" + current.caption + L"\" did not close";
+                process.endTree();
+                return seen;
+            }
+            continue;
+        }
+        if (ended) {
+            return seen;
+        }
+        if (GetTickCount64() > deadline) {
+            failure = L"The launcher did not end";
+            process.endTree();
+            return seen;
+        }
+        Sleep(20);
+    }
+}
+
+} // namespace e2e

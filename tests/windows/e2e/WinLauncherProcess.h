@@ -1,0 +1,92 @@
+// WinLauncherProcess.h - starting the launcher the way Windows starts a program,
+// watching its processes and its message boxes, for the end-to-end tests (only
+// Win32 specific code).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "WinHeaders.h"
+
+namespace e2e {
+
+// How long any wait of the tests lasts at most; what is still running then is
+// ended and the test fails.
+constexpr DWORD waitLimitMs = 60000;
+
+// A process environment; names compare without letter case, as Windows does.
+class Environment {
+public:
+    // This process's environment without the variables that steer the launcher
+    // or the stand-in.
+    static Environment cleanCopy();
+
+    Environment& set(const std::wstring& name, const std::wstring& value);
+    Environment& unset(const std::wstring& name);
+    std::wstring get(const std::wstring& name) const;
+    // The block CreateProcessW takes with CREATE_UNICODE_ENVIRONMENT.
+    std::wstring block() const;
+
+private:
+    struct NoCase {
+        bool operator()(const std::wstring& left, const std::wstring& right) const;
+    };
+    std::map<std::wstring, std::wstring, NoCase> variables;
+};
+
+// The command line whose CommandLineToArgvW split gives the program and exactly
+// these arguments.
+std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
+
+// One started program: standard input from NUL, standard output and standard
+// error into files. A process still running when the object goes is ended,
+// with every process it started.
+class StartedProcess {
+public:
+    StartedProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                   const Environment& environment, const std::wstring& workDir,
+                   const std::wstring& outputDir);
+    ~StartedProcess();
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+
+    DWORD id() const { return processId; }
+    HANDLE handle() const { return process; }
+    bool running() const;
+    // True when the process ended within the time.
+    bool waitForExit(DWORD timeoutMs) const;
+    DWORD exitCode() const;
+    std::string standardError() const;
+    std::string standardOutput() const;
+    // Ends the process and every process it started.
+    void endTree() const;
+
+private:
+    HANDLE process = nullptr;
+    DWORD processId = 0;
+    std::wstring outputPath;
+    std::wstring errorPath;
+};
+
+// The processes that the given one started (still listed by the system), and
+// theirs, and so on.
+std::vector<DWORD> descendantsOf(DWORD processId);
+// The process that started the given one; 0 when it is not listed.
+DWORD parentOf(DWORD processId);
+
+struct SeenBox {
+    std::wstring caption;
+    std::wstring text;
+    DWORD processId;
+};
+
+// Watches the message boxes of a process and of the processes it started until
+// it ends. Each box is recorded and then closed as a user would: Return pressed in
+// it through xdotool, in the X display Wine draws on. A box that does not close,
+// or a process that does not end, within the wait limit makes `failure` non-empty
+// and the processes are ended.
+std::vector<SeenBox> closeMessageBoxesUntilExit(const StartedProcess& process,
+                                                std::wstring& failure);
+
+} // namespace e2e
