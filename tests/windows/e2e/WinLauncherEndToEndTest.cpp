@@ -336,7 +336,10 @@ TEST_F(WinLauncherE2e, KillingTheLauncherEndsTheRestartedChild) {
     ASSERT_NE(childId, launcher->id()) << "no restart";
     const OpenedProcess child(childId);
     ASSERT_TRUE(child.opened());
+    // Two launcher processes: the one started and its restarted child.
     EXPECT_EQ(e2e::parentOf(childId), launcher->id());
+    EXPECT_EQ(e2e::programOf(childId), L"Hello.exe");
+    EXPECT_EQ(e2e::programOf(launcher->id()), L"Hello.exe");
     ASSERT_TRUE(child.running());
     ASSERT_TRUE(launcher->running());
 
@@ -406,11 +409,16 @@ protected:
         const DWORD length = GetShortPathNameW(e2e::extendedPath(deepImage.launcherPath()).c_str(),
                                                shortPath, MAX_PATH);
         const std::wstring prefix = e2e::extendedPath(L"");
-        shortLauncherPath = shortPath;
-        if (length > 0 && shortLauncherPath.rfind(prefix, 0) == 0) {
-            shortLauncherPath.erase(0, prefix.size());
+        if (length > 0 && length < MAX_PATH && std::wstring(shortPath).rfind(prefix, 0) == 0) {
+            shortLauncherPath = shortPath + prefix.size();
+            shortAppDir =
+                shortLauncherPath.substr(0, shortLauncherPath.find_last_of(L'\\')) + L"\\app";
         }
-        shortAppDir = shortLauncherPath.substr(0, shortLauncherPath.find_last_of(L'\\')) + L"\\app";
+    }
+
+    void SetUp() override {
+        ASSERT_GT(deepImage.launcherPath().size(), static_cast<size_t>(MAX_PATH));
+        ASSERT_FALSE(shortLauncherPath.empty()) << "no short name for the launcher";
     }
 
     std::wstring deepRoot() const {
@@ -434,8 +442,6 @@ protected:
 class WinLauncherE2eDeepGui : public WinLauncherE2eDeep {};
 
 TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
-    ASSERT_GT(deepImage.launcherPath().size(), static_cast<size_t>(MAX_PATH));
-    ASSERT_LT(shortLauncherPath.size(), deepImage.launcherPath().size()) << "no short name";
     environment.set(L"PATH", pathWithoutAppDir + L";" + shortAppDir);
     const std::unique_ptr<StartedProcess> launcher = startDeep();
     ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";

@@ -141,7 +141,9 @@ void pressReturnIn(const std::wstring& caption) {
                         &startup, &created)) {
         fail(L"CreateProcessW(" + line + L")");
     }
-    WaitForSingleObject(created.hProcess, waitLimitMs);
+    if (WaitForSingleObject(created.hProcess, waitLimitMs) != WAIT_OBJECT_0) {
+        TerminateProcess(created.hProcess, 99);
+    }
     CloseHandle(created.hThread);
     CloseHandle(created.hProcess);
 }
@@ -321,6 +323,15 @@ DWORD parentOf(DWORD processId) {
         }
     }
     return 0;
+}
+
+std::wstring programOf(DWORD processId) {
+    for (const PROCESSENTRY32W& entry : processList()) {
+        if (entry.th32ProcessID == processId) {
+            return entry.szExeFile;
+        }
+    }
+    return std::wstring();
 }
 
 std::vector<SeenBox> closeMessageBoxesUntilExit(const StartedProcess& process,

@@ -74,6 +74,8 @@ private:
 std::vector<DWORD> descendantsOf(DWORD processId);
 // The process that started the given one; 0 when it is not listed.
 DWORD parentOf(DWORD processId);
+// The file name of the program the process runs; empty when it is not listed.
+std::wstring programOf(DWORD processId);
 
 struct SeenBox {
     std::wstring caption;
