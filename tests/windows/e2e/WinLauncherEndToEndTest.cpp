@@ -40,6 +40,27 @@ std::vector<std::string> ansi(const std::vector<std::wstring>& texts) {
     return result;
 }
 
+std::wstring parentPath(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// The argument vector of the class-path configuration for the launcher at this
+// path, with these application arguments.
+std::vector<std::wstring> classPathArguments(const std::wstring& launcher,
+                                             const std::vector<std::wstring>& arguments) {
+    const std::wstring root = parentPath(launcher);
+    const std::wstring appDir = root + L"\\app";
+    std::vector<std::wstring> expected{launcher,
+                                       L"-classpath",
+                                       appDir + L"\\hello.jar;" + appDir + L"\\lib\\dep.jar",
+                                       L"-Xmx64m",
+                                       L"-Dhello.root=" + root,
+                                       L"-Dtarvik.app-path=" + launcher,
+                                       L"hello.Main"};
+    expected.insert(expected.end(), arguments.begin(), arguments.end());
+    return expected;
+}
+
 std::string describe(const std::vector<SeenBox>& boxes) {
     std::string text;
     for (const SeenBox& box : boxes) {
@@ -87,8 +108,15 @@ protected:
     }
 
     std::unique_ptr<StartedProcess> start(const std::vector<std::wstring>& arguments = {}) {
-        return std::make_unique<StartedProcess>(image.launcherPath(), arguments, environment,
-                                                workDir, outputDir);
+        return startProgram(image.launcherPath(), arguments);
+    }
+
+    // A report left by an earlier start of the same test must not count.
+    std::unique_ptr<StartedProcess> startProgram(const std::wstring& program,
+                                                 const std::vector<std::wstring>& arguments) {
+        DeleteFileW(reportPath.c_str());
+        return std::make_unique<StartedProcess>(program, arguments, environment, workDir,
+                                                outputDir);
     }
 
     // Starts the launcher and waits for it to end; a launcher still running
@@ -116,23 +144,11 @@ protected:
 
     StandinReport report() const { return StandinReport::read(reportPath); }
 
-    // The argument vector of the class-path configuration, with these
-    // application arguments.
     std::vector<std::wstring> expectedArguments(const std::vector<std::wstring>& arguments) const {
-        const std::wstring launcher = image.launcherPath();
-        std::vector<std::wstring> expected{launcher,
-                                           L"-classpath",
-                                           image.appDir() + L"\\hello.jar;" + image.appDir() +
-                                               L"\\lib\\dep.jar",
-                                           L"-Xmx64m",
-                                           L"-Dhello.root=" + image.root(),
-                                           L"-Dtarvik.app-path=" + launcher,
-                                           L"hello.Main"};
-        expected.insert(expected.end(), arguments.begin(), arguments.end());
-        return expected;
+        return classPathArguments(image.launcherPath(), arguments);
     }
 
-    std::wstring extendedPath() const { return pathWithoutAppDir + L";" + image.appDir(); }
+    std::wstring pathWithAppDir() const { return pathWithoutAppDir + L";" + image.appDir(); }
 
     e2e::TempDirectory temp;
     // A blank and a non-ASCII letter in the image path: the launcher quotes its
@@ -202,7 +218,7 @@ TEST_F(WinLauncherE2eGui, RestartRunsTheApplicationOnceInAChildWithTheAppDirInPa
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_NE(result.processId(), launcher->id()) << "no restart";
     // Restarted once: the child found the application directory in PATH.
-    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(extendedPath()));
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
     EXPECT_EQ(result.arguments(), ansi(expectedArguments(nastyArguments)));
     EXPECT_EQ(result.bytes("cwd"), e2e::toUtf8(workDir));
 }
@@ -290,7 +306,7 @@ TEST_F(WinLauncherE2e, NoRestartSettingDecidesWhetherTheLauncherRestarts) {
         ASSERT_FALSE(result.empty()) << "the Java side never ran";
         EXPECT_EQ(result.processId() != launcher->id(), setting.restart);
         // Without a restart the launcher extends PATH itself before the start.
-        EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(extendedPath()));
+        EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
         EXPECT_EQ(result.arguments(), ansi(expectedArguments({L"configured"})));
     }
 }
@@ -387,7 +403,7 @@ TEST_F(WinLauncherE2eGui, PackageFileThatIsADirectoryFails) {
 TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
     image.writeConfig(classPathConfig);
     image.useRuntimeLibrary(e2e::buildPath(LAUNCHER_E2E_NOENTRY_JLI));
-    environment.set(L"PATH", extendedPath());
+    environment.set(L"PATH", pathWithAppDir());
     std::vector<SeenBox> boxes;
     const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
     EXPECT_EQ(launcher->exitCode(), 1u);
@@ -411,8 +427,7 @@ protected:
         const std::wstring prefix = e2e::extendedPath(L"");
         if (length > 0 && length < MAX_PATH && std::wstring(shortPath).rfind(prefix, 0) == 0) {
             shortLauncherPath = shortPath + prefix.size();
-            shortAppDir =
-                shortLauncherPath.substr(0, shortLauncherPath.find_last_of(L'\\')) + L"\\app";
+            shortAppDir = parentPath(shortLauncherPath) + L"\\app";
         }
     }
 
@@ -429,11 +444,6 @@ protected:
         return root;
     }
 
-    std::unique_ptr<StartedProcess> startDeep() {
-        return std::make_unique<StartedProcess>(shortLauncherPath, std::vector<std::wstring>{},
-                                                environment, workDir, outputDir);
-    }
-
     e2e::LauncherImage deepImage;
     std::wstring shortLauncherPath;
     std::wstring shortAppDir;
@@ -443,24 +453,21 @@ class WinLauncherE2eDeepGui : public WinLauncherE2eDeep {};
 
 TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
     environment.set(L"PATH", pathWithoutAppDir + L";" + shortAppDir);
-    const std::unique_ptr<StartedProcess> launcher = startDeep();
+    const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
     ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
     const StandinReport result = report();
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_EQ(result.processId(), launcher->id()) << "restarted";
-    const std::vector<std::string> arguments = result.arguments();
-    ASSERT_FALSE(arguments.empty());
-    EXPECT_EQ(arguments.front(), e2e::toAnsi(shortLauncherPath));
-    EXPECT_EQ(arguments.back(), "configured");
+    EXPECT_EQ(result.arguments(), ansi(classPathArguments(shortLauncherPath, {L"configured"})));
 }
 
 // Wine starts no process from a process whose own image lies beyond MAX_PATH:
 // the restart's CreateProcessW fails with "file not found". The launcher must
-// then say so like of any other failure.
+// then tell the user, as it does of any other failure.
 TEST_F(WinLauncherE2eDeepGui, UnderWineTheRestartBeyondMaxPathFailsWithAMessage) {
     environment.set(L"PATH", pathWithoutAppDir);
-    const std::unique_ptr<StartedProcess> launcher = startDeep();
+    const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
     std::wstring failure;
     const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
     ASSERT_TRUE(failure.empty()) << e2e::toUtf8(failure);
