@@ -241,6 +241,13 @@ arguments=x=y
                                             "--output", root))
         self.assertEqual(sorted(p.name for p in (root / "app").iterdir()), ["App.cfg", "lib.jar", "main.jar"])
         self.assertIn("app.mainjar=$APPDIR/main.jar\n", (root / "app" / "App.cfg").read_text())
+        # The same file given both as --jar and as the main JAR's path is copied once.
+        again = self.out / "Again"
+        self.assert_image_ok(run_make_image("--name", "App", "--target", "linux",
+                                            "--launcher", fake_launcher(self.tmp, "linux"),
+                                            "--jar", main_jar, "--main-jar", main_jar, "--output", again))
+        self.assertEqual(sorted(p.name for p in (again / "app").iterdir()), ["App.cfg", "main.jar"])
+        self.assertIn("app.mainjar=$APPDIR/main.jar\n", (again / "app" / "App.cfg").read_text())
 
     def test_configuration_is_utf8_without_bom_with_lf_line_ends(self):
         root = self.out / "App"
@@ -369,6 +376,10 @@ class RefusalTest(TempDirTest):
             ("name ..", self.replaced(base, "--name", ".."), "is not a file name"),
             ("windows name with :", self.replaced(self.base_args("windows-x64"), "--name", "a:b"),
              "characters that Windows file names cannot hold"),
+            ("windows device name", self.replaced(self.base_args("windows-x64"), "--name", "nul.app"),
+             "is a Windows device name"),
+            ("output inside a copied directory", self.replaced(base + ["--jar", self.out], "--output",
+                                                               self.out / "App"), "lies inside"),
             ("windows name with .exe", self.replaced(self.base_args("windows-arm64"), "--name", "App.exe"),
              "without .exe"),
             ("nothing to start", self.without(base, "--main-jar"), "nothing to start"),
