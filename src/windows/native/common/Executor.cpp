@@ -1,0 +1,212 @@
+// Executor.cpp - child process start, command-line quoting and the wait for the
+// exit code (only Win32 specific code).
+#include "Executor.h"
+
+#include <vector>
+
+#include "ErrorHandling.h"
+#include "Log.h"
+#include "Toolbox.h"
+
+namespace {
+
+// The exit code of a child that is ended because its start could not be completed:
+// the code the launcher itself exits with after a failure.
+constexpr UINT abandonedChildExitCode = 1;
+
+// The program name is the first element of the command line, which
+// CommandLineToArgvW reads without escapes up to the closing quote or the first
+// blank; a path cannot hold a quote, so quoting it when it has a blank suffices.
+WideString quoteProgramPath(const WideString& path) {
+    if (path.find_first_of(L" \t") == WideString::npos) {
+        return path;
+    }
+    return L"\"" + path + L"\"";
+}
+
+bool needsQuotes(const WideString& argument) {
+    return argument.empty() || argument.find_first_of(L" \t\n\v\"") != WideString::npos;
+}
+
+// Quotes an argument by the rule that CommandLineToArgvW (and the C runtime's
+// argument parser) inverts: backslashes are literal unless they precede a quote,
+// where 2n backslashes give n and 2n+1 give n and a literal quote. An empty
+// argument becomes "" so that it still reaches the child.
+WideString quoteArgument(const WideString& argument) {
+    if (!needsQuotes(argument)) {
+        return argument;
+    }
+    WideString quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (unit == L'"') {
+            quoted.append(2 * backslashes + 1, L'\\');
+        } else {
+            quoted.append(backslashes, L'\\');
+        }
+        quoted += unit;
+        backslashes = 0;
+    }
+    // Doubled, a trailing run stays literal in front of the closing quote.
+    quoted.append(2 * backslashes, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+// Ends a child whose start failed half-way. A failure here is raised into the
+// scope guard that calls this, which reports it and lets the original error go on.
+void endChild(HANDLE process, DWORD processId) {
+    LOG_TRACE(L"TerminateProcess(PID=" << processId << L")");
+    if (!TerminateProcess(process, abandonedChildExitCode)) {
+        JP_THROW_SYS_ERROR(TerminateProcess, L"TerminateProcess(PID=" << processId << L") failed");
+    }
+}
+
+} // namespace
+
+Executor::Executor(const WideString& programPath) : programPath(programPath) {}
+
+Executor& Executor::setVisible(bool value) {
+    visible = value;
+    return *this;
+}
+
+Executor& Executor::setInheritHandles(bool value) {
+    inheritHandles = value;
+    return *this;
+}
+
+Executor& Executor::setSuspended(bool value) {
+    suspended = value;
+    return *this;
+}
+
+Executor& Executor::setJobObject(HANDLE job) {
+    jobObject = job;
+    return *this;
+}
+
+Executor& Executor::setProcessCreatedCallback(const ProcessCreatedCallback& callback) {
+    processCreatedCallback = callback;
+    return *this;
+}
+
+WideString Executor::commandLine() const {
+    WideString text = quoteProgramPath(programPath);
+    for (const WideString& argument : args) {
+        text += L' ';
+        text += quoteArgument(argument);
+    }
+    return text;
+}
+
+DWORD Executor::creationFlags() const {
+    DWORD flags = 0;
+    if (suspended) {
+        flags |= CREATE_SUSPENDED;
+    }
+    if (!visible) {
+        flags |= CREATE_NO_WINDOW;
+    }
+    return flags;
+}
+
+STARTUPINFOW Executor::startupInfo() const {
+    STARTUPINFOW info{};
+    info.cb = sizeof(info);
+    if (!visible) {
+        info.dwFlags = STARTF_USESHOWWINDOW;
+        info.wShowWindow = SW_HIDE;
+    }
+    return info;
+}
+
+WideString Executor::describeStart(const WideString& commandLineText) const {
+    std::wostringstream text;
+    text << L"CreateProcess";
+    if (suspended) {
+        text << L"[suspended]";
+    }
+    if (visible) {
+        text << L"[visible]";
+    }
+    if (inheritHandles) {
+        text << L"[inherit]";
+    }
+    text << L"(" << programPath << L", " << commandLineText << L")";
+    return text.str();
+}
+
+ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
+    const WideString commandLineText = commandLine();
+    // CreateProcessW may write into its command-line buffer.
+    std::vector<wchar_t> buffer(commandLineText.begin(), commandLineText.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup = startupInfo();
+    PROCESS_INFORMATION created{};
+    const WideString description = describeStart(commandLineText);
+
+    if (!CreateProcessW(programPath.c_str(), buffer.data(), nullptr, nullptr,
+                        inheritHandles ? TRUE : FALSE, creationFlags(), nullptr, nullptr, &startup,
+                        &created)) {
+        JP_THROW_SYS_ERROR(CreateProcessW, description << L" failed");
+    }
+    ScopedHandle process(created.hProcess);
+    ScopedHandle thread(created.hThread);
+    const DWORD processId = created.dwProcessId;
+    LOG_TRACE(description << L" succeeded; PID=" << processId);
+
+    bool handedOver = false;
+    const AtEndOfScope endChildUnlessHandedOver([&] {
+        if (!handedOver) {
+            endChild(process.get(), processId);
+        }
+    });
+
+    if (jobObject) {
+        LOG_TRACE(L"AssignProcessToJobObject(PID=" << processId << L")");
+        if (!AssignProcessToJobObject(jobObject, process.get())) {
+            JP_THROW_SYS_ERROR(AssignProcessToJobObject, L"AssignProcessToJobObject() failed");
+        }
+    }
+    if (processCreatedCallback) {
+        processCreatedCallback(process.get());
+    }
+
+    handedOver = true;
+    if (threadSlot) {
+        *threadSlot = std::move(thread);
+    }
+    return process;
+}
+
+int Executor::execAndWaitForExit() const {
+    // Declared first, so closed last: the process handle goes before the thread's.
+    ScopedHandle thread;
+    const ScopedHandle process = startProcess(&thread);
+
+    if (suspended) {
+        LOG_TRACE(L"ResumeThread()");
+        if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+            JP_THROW_SYS_ERROR(ResumeThread, L"ResumeThread() failed");
+        }
+    }
+    if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
+        JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+    }
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(process.get(), &exitCode)) {
+        JP_THROW_SYS_ERROR(GetExitCodeProcess, L"GetExitCodeProcess() failed");
+    }
+    const DWORD processId = GetProcessId(process.get());
+    if (processId == 0) {
+        JP_THROW_SYS_ERROR(GetProcessId, L"GetProcessId() failed.");
+    }
+    LOG_TRACE(L"Process with PID=" << processId << L" terminated. Exit code=" << exitCode);
+    // The child's 32-bit status, bit for bit.
+    return static_cast<int>(exitCode);
+}
