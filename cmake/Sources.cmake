@@ -17,16 +17,27 @@ else()
 endif()
 
 file(GLOB launcher_applauncher_sources CONFIGURE_DEPENDS
-    ${LAUNCHER_SRC}/share/native/applauncher/*.cpp)
+    ${LAUNCHER_SRC}/share/native/applauncher/*.cpp
+    ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher/*.cpp)
+# The entry points belong to the executables, not to the library.
+list(FILTER launcher_applauncher_sources EXCLUDE REGEX "/(WinLauncher|LinuxLauncher|WinMainShim)\\.cpp$")
 if(launcher_applauncher_sources)
     add_library(launcher_applauncher STATIC ${launcher_applauncher_sources})
+    set(applauncher_scope PUBLIC)
 else()
     add_library(launcher_applauncher INTERFACE)
+    set(applauncher_scope INTERFACE)
 endif()
-target_include_directories(launcher_applauncher INTERFACE ${LAUNCHER_SRC}/share/native/applauncher)
-if(launcher_applauncher_sources)
-    target_include_directories(launcher_applauncher PUBLIC ${LAUNCHER_SRC}/share/native/applauncher)
-    target_link_libraries(launcher_applauncher PUBLIC launcher_common)
+target_include_directories(launcher_applauncher ${applauncher_scope}
+    ${LAUNCHER_SRC}/share/native/applauncher
+    ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher)
+target_link_libraries(launcher_applauncher ${applauncher_scope} launcher_common)
+# jvmLauncherGetAPI is exported from the executable: a PE export on Windows, a
+# symbol of the dynamic symbol table on Linux (the executable links with -rdynamic).
+if(WIN32)
+    target_compile_definitions(launcher_applauncher ${applauncher_scope}
+        "LAUNCHER_EXPORT=__declspec(dllexport)")
 else()
-    target_link_libraries(launcher_applauncher INTERFACE launcher_common)
+    target_compile_definitions(launcher_applauncher ${applauncher_scope}
+        "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
 endif()

@@ -75,9 +75,20 @@ public:
     SysError(const std::wostringstream& message, const void* function, ErrorCode code,
              const char* label = "System error");
 
+    // For a call that describes its own failure (the dynamic loader's dlerror()
+    // on Linux): `description` (UTF-8) stands where the system's text for the
+    // code would, in the same framing:
+    // "dlopen(x.so) failed. System error [2](system error 2 (x.so: cannot open ...))".
+    static SysError describedBy(const std::wostringstream& message, ErrorCode code,
+                                const std::string& description, const char* label = "System error");
+
     // The platform's last error value of the calling thread (GetLastError on
     // Windows, errno on Linux).
     static ErrorCode lastErrorCode();
+
+private:
+    struct ComposedText {};
+    SysError(ComposedText, const std::string& text) : std::runtime_error(text) {}
 };
 
 // The system's description of an error code on one line, without trailing blanks
@@ -130,6 +141,18 @@ inline const void* systemFunctionAddress(std::nullptr_t) {
         throw ::makeJpError(                                                                       \
             ::SysError(jpMessage_, ::systemFunctionAddress(systemFunction), jpCode_),              \
             JP_SOURCE_POSITION);                                                                   \
+    } while (false)
+
+// Raises JpError<SysError> for a call that just failed and describes the failure
+// itself; the error code is read first, then `description` is evaluated.
+#define JP_THROW_SYS_ERROR_DESCRIBED(description, message)                                         \
+    do {                                                                                           \
+        const ::SysError::ErrorCode jpCode_ = ::SysError::lastErrorCode();                         \
+        const std::string jpDescription_ = (description);                                          \
+        std::wostringstream jpMessage_;                                                            \
+        jpMessage_ << message;                                                                     \
+        throw ::makeJpError(::SysError::describedBy(jpMessage_, jpCode_, jpDescription_),          \
+                            JP_SOURCE_POSITION);                                                   \
     } while (false)
 
 // The two catch clauses of every place that must not let an error pass.

@@ -77,6 +77,15 @@ SysError::SysError(const std::wostringstream& message, const void* function, Err
                    const char* label)
     : std::runtime_error(makeMessage(tstrings::encodeUtf8(message.str()), label, function, code)) {}
 
+SysError SysError::describedBy(const std::wostringstream& message, ErrorCode code,
+                               const std::string& description, const char* label) {
+    std::ostringstream tail;
+    tail << (label ? label : "Some error") << " [" << code << "](system error " << code << " ("
+         << description << "))";
+    return SysError(ComposedText{},
+                    combineMessages(tstrings::encodeUtf8(message.str()), tail.str()));
+}
+
 void logErrorAt(const SourcePosition& position, const WideString& message) {
     const WideString file =
         FileUtils::lastComponent(tstrings::decodeUtf8(position.file ? position.file : ""));

@@ -1,0 +1,324 @@
+// JvmLauncher.cpp - the JVM launch description, its launch-data block, the
+// exported table over it, and the in-process start.
+#include "JvmLauncher.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "CfgFile.h"
+#include "Dll.h"
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "JavaRuntime.h"
+#include "Log.h"
+#include "SysInfo.h"
+
+namespace {
+
+using SectionName = CfgFile::SectionName;
+using PropertyName = CfgFile::PropertyName;
+
+constexpr std::uint64_t headerSize = sizeof(JvmlLauncherData);
+// Counts cross the table as signed 32-bit values.
+constexpr std::uint64_t blockSizeLimit = INT32_MAX;
+
+// One pass over the regions of a block: a running position that starts after the
+// header. Without a base only the positions are computed; with one the bytes are
+// written as well. Regions follow each other without alignment, so every store
+// goes through memcpy.
+class BlockPass {
+public:
+    explicit BlockPass(JvmlLauncherData* block)
+        : base(reinterpret_cast<unsigned char*>(block)), position(headerSize) {}
+
+    bool writing() const { return base != nullptr; }
+
+    // The offset of `size` bytes at the running position, which moves past them.
+    // A block that would reach 2^31 bytes is refused before anything is written
+    // beyond that size.
+    std::uint64_t reserve(std::uint64_t size) {
+        if (size > blockSizeLimit - position) {
+            JP_THROW_MESSAGE(L"The JVM launch data would need "
+                             << position + size << L" bytes or more, over the limit of "
+                             << blockSizeLimit << L" bytes");
+        }
+        const std::uint64_t offset = position;
+        position += size;
+        return offset;
+    }
+
+    void* address(std::uint64_t offset) const { return base + offset; }
+
+    void storeBytes(std::uint64_t offset, const void* bytes, std::uint64_t size) const {
+        std::memcpy(base + offset, bytes, size);
+    }
+
+    void storeAddress(std::uint64_t offset, const void* pointer) const {
+        storeBytes(offset, &pointer, sizeof(pointer));
+    }
+
+    void storeCount(std::uint64_t offset, std::int32_t count) const {
+        storeBytes(offset, &count, sizeof(count));
+    }
+
+    // A text region; with a base, the bytes are copied and their address is stored
+    // at `addressOffset`.
+    void text(const char* bytes, std::uint64_t size, std::uint64_t addressOffset) {
+        const std::uint64_t offset = reserve(size);
+        if (writing()) {
+            storeBytes(offset, bytes, size);
+            storeAddress(addressOffset, address(offset));
+        }
+    }
+
+    // A pointer array of `entries` entries whose address is stored at
+    // `addressOffset`; returns its offset.
+    std::uint64_t list(std::uint64_t entries, std::uint64_t addressOffset) {
+        const std::uint64_t offset = reserve(entries * sizeof(void*));
+        if (writing()) {
+            storeAddress(addressOffset, address(offset));
+        }
+        return offset;
+    }
+
+    std::uint64_t size() const { return position; }
+
+private:
+    unsigned char* base;
+    std::uint64_t position;
+};
+
+void environmentTexts(BlockPass& pass, const StringArray& texts, size_t count,
+                      std::uint64_t listAddressOffset) {
+    const std::uint64_t list = pass.list(count, listAddressOffset);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string bytes = JavaRuntime::encodeEnvironmentText(texts[i]);
+        pass.text(bytes.data(), bytes.size(), list + i * sizeof(void*));
+    }
+}
+
+const JliLaunchData& launchData(LaunchDataHandle handle) {
+    if (!handle) {
+        JP_THROW_MESSAGE(L"No launch data");
+    }
+    return *static_cast<const JliLaunchData*>(handle);
+}
+
+void closeHandle(LaunchDataHandle handle) {
+    try {
+        delete static_cast<JliLaunchData*>(handle);
+    }
+    JP_CATCH_ALL
+}
+
+std::int32_t getJvmlLauncherDataSize(LaunchDataHandle handle) {
+    try {
+        return launchData(handle).initJvmlLauncherData(nullptr);
+    }
+    JP_CATCH_ALL
+    return -1;
+}
+
+JvmlLauncherData* initJvmlLauncherData(LaunchDataHandle handle, void* buffer,
+                                       std::int32_t bufferSize) {
+    try {
+        const JliLaunchData& data = launchData(handle);
+        if (bufferSize < data.initJvmlLauncherData(nullptr)) {
+            return nullptr;
+        }
+        if (!buffer) {
+            JP_THROW_MESSAGE(L"No buffer for the launch data");
+        }
+        JvmlLauncherData* const block = static_cast<JvmlLauncherData*>(buffer);
+        data.initJvmlLauncherData(block);
+        return block;
+    }
+    JP_CATCH_ALL
+    return nullptr;
+}
+
+struct FreeBlock {
+    void operator()(JvmlLauncherData* block) const { std::free(block); }
+};
+
+} // namespace
+
+extern "C" LAUNCHER_EXPORT const JvmlLauncherApiTable* jvmLauncherGetAPI() {
+    static const JvmlLauncherApiTable table{closeHandle, getJvmlLauncherDataSize,
+                                            initJvmlLauncherData};
+    return &table;
+}
+
+std::int32_t JliLaunchData::initJvmlLauncherData(JvmlLauncherData* buffer) const {
+    if (envValues.size() != envNames.size()) {
+        JP_THROW_MESSAGE(L"The launch data has " << envNames.size() << L" environment names and "
+                                                 << envValues.size() << L" values");
+    }
+    BlockPass pass(buffer);
+    pass.text(jliPath.c_str(), jliPath.size() + 1, offsetof(JvmlLauncherData, jliPath));
+
+    const std::uint64_t argList = pass.list(args.size() + 1, offsetof(JvmlLauncherData, argList));
+    if (pass.writing()) {
+        pass.storeCount(offsetof(JvmlLauncherData, argCount),
+                        static_cast<std::int32_t>(args.size()));
+        pass.storeAddress(argList + args.size() * sizeof(void*), nullptr);
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        pass.text(args[i].c_str(), args[i].size() + 1, argList + i * sizeof(void*));
+    }
+
+    if (pass.writing()) {
+        pass.storeCount(offsetof(JvmlLauncherData, envCount),
+                        static_cast<std::int32_t>(envNames.size()));
+    }
+    environmentTexts(pass, envNames, envNames.size(), offsetof(JvmlLauncherData, envNameList));
+    environmentTexts(pass, envValues, envNames.size(), offsetof(JvmlLauncherData, envValueList));
+
+    const std::int32_t count = static_cast<std::int32_t>(pass.size());
+    if (buffer) {
+        LOG_TRACE(L"Initialized " << count << L" bytes at " << static_cast<const void*>(buffer)
+                                  << L" address");
+    } else {
+        LOG_TRACE(L"Need " << count << L" bytes for JvmlLauncherData buffer");
+    }
+    return count;
+}
+
+Jvm::Jvm() {
+    LOG_TRACE(L"Jvm(" << static_cast<const void*>(this) << L")::Jvm()");
+}
+
+Jvm::~Jvm() {
+    LOG_TRACE(L"Jvm(" << static_cast<const void*>(this) << L")::~Jvm()");
+}
+
+Jvm& Jvm::initFromConfigFile(const CfgFile& config) {
+    const CfgFile::Properties& application = config.getProperties(SectionName::Application);
+
+    auto property = application.find(PropertyName::modulePath);
+    if (property != application.end()) {
+        for (const WideString& path : property->second) {
+            appendArgument(L"--module-path").appendArgument(path);
+        }
+    }
+
+    property = application.find(PropertyName::classPath);
+    if (property != application.end()) {
+        appendArgument(L"-classpath").appendArgument(CfgFile::asPathList(*property));
+    }
+
+    property = application.find(PropertyName::splash);
+    if (property != application.end()) {
+        const WideString splash = CfgFile::asString(*property);
+        if (FileUtils::pathExists(splash)) {
+            appendArgument(L"-splash:" + splash);
+        } else {
+            LOG_WARNING(L"Splash property ignored. File \"" << splash << L"\" not found");
+        }
+    }
+
+    const CfgFile::Properties& javaOptions = config.getProperties(SectionName::JavaOptions);
+    property = javaOptions.find(PropertyName::javaOptions);
+    if (property != javaOptions.end()) {
+        for (const WideString& option : property->second) {
+            appendArgument(option);
+        }
+    }
+
+    appendArgument(L"-Dtarvik.app-path=" + SysInfo::executablePath());
+
+    property = application.find(PropertyName::mainModule);
+    if (property != application.end()) {
+        appendArgument(L"-m").appendArgument(CfgFile::asString(*property));
+    }
+
+    property = application.find(PropertyName::mainClass);
+    if (property != application.end()) {
+        appendArgument(CfgFile::asString(*property));
+    }
+
+    property = application.find(PropertyName::mainJar);
+    if (property != application.end()) {
+        appendArgument(L"-jar").appendArgument(CfgFile::asString(*property));
+    }
+
+    const CfgFile::Properties& argOptions = config.getProperties(SectionName::ArgOptions);
+    property = argOptions.find(PropertyName::arguments);
+    if (property != argOptions.end()) {
+        for (const WideString& argument : property->second) {
+            appendArgument(argument);
+        }
+    }
+    return *this;
+}
+
+Jvm& Jvm::setLibraryPath(const WideString& path) {
+    jvmLibraryPath = path;
+    return *this;
+}
+
+Jvm& Jvm::appendArgument(const WideString& argument) {
+    launchArgs.push_back(argument);
+    return *this;
+}
+
+Jvm& Jvm::addEnvironmentPair(const WideString& name, const WideString& value) {
+    envNames.push_back(name);
+    envValues.push_back(value);
+    return *this;
+}
+
+bool Jvm::hasSplashArgument() const {
+    for (const WideString& argument : launchArgs) {
+        if (tstrings::hasPrefix(argument, L"-splash:", tstrings::EXACT)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Jvm::applyEnvironment() const {
+    for (size_t i = 0; i < envNames.size(); ++i) {
+        SysInfo::setEnvVariable(envNames[i], envValues[i]);
+    }
+}
+
+LaunchDataHandle Jvm::makeLaunchData() const {
+    std::unique_ptr<JliLaunchData> data(new JliLaunchData);
+    data->jliPath = tstrings::encodeUtf8(jvmLibraryPath);
+    for (const WideString& argument : launchArgs) {
+        data->args.push_back(tstrings::encodeAnsi(argument));
+    }
+    data->envNames = envNames;
+    data->envValues = envValues;
+    return data.release();
+}
+
+void Jvm::launch() const {
+    launch(*jvmLauncherGetAPI());
+}
+
+void Jvm::launch(const JvmlLauncherApiTable& api) const {
+    const std::unique_ptr<JvmlLauncherData, FreeBlock> block(
+        buildLaunchBuffer(&api, makeLaunchData(), nullptr));
+    // Without a block there is nothing to start from; the reason is in the ERROR
+    // record of the table function that failed.
+    if (!block) {
+        JP_THROW_MESSAGE(L"Failed to build the JVM launch data for " << jvmLibraryPath);
+    }
+
+    LOG_TRACE(L"JVM library: \"" << jvmLibraryPath << L"\"");
+
+    // The entry point holds its own library reference; the first one goes with
+    // the temporary Dll, so one reference is held during the start.
+    std::unique_ptr<DllFunction<void*>> jliLaunch;
+    {
+        const Dll library(jvmLibraryPath);
+        jliLaunch.reset(new DllFunction<void*>(library, L"JLI_Launch"));
+    }
+
+    if (startJvmFromBuffer(block.get(), *jliLaunch) != 0) {
+        JP_THROW_MESSAGE(L"Failed to launch JVM");
+    }
+}

@@ -1,0 +1,76 @@
+// JvmLauncher.h - the description of one in-process JVM start, and the launch
+// data that carries it across the exported table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JvmLauncherLib.h"
+#include "tstrings.h"
+
+class CfgFile;
+
+// Which Java launcher library to load, the argument vector for its JLI_Launch
+// (element 0 included) and the environment variables to set first. Filled once,
+// then either launched or applied to the environment before a restart.
+class Jvm {
+public:
+    Jvm();
+    ~Jvm();
+    Jvm(const Jvm&) = delete;
+    Jvm& operator=(const Jvm&) = delete;
+
+    // Appends the arguments the configuration asks for: module path, class path,
+    // splash screen, JVM options, "-Dtarvik.app-path=", main module, class or JAR,
+    // application arguments.
+    Jvm& initFromConfigFile(const CfgFile& config);
+
+    Jvm& setLibraryPath(const WideString& path);
+    const WideString& libraryPath() const { return jvmLibraryPath; }
+
+    Jvm& appendArgument(const WideString& argument);
+    const StringArray& arguments() const { return launchArgs; }
+
+    Jvm& addEnvironmentPair(const WideString& name, const WideString& value);
+    const StringArray& environmentNames() const { return envNames; }
+    const StringArray& environmentValues() const { return envValues; }
+
+    // True when an argument begins with "-splash:" (letter case included).
+    bool hasSplashArgument() const;
+
+    // Sets every environment pair in this process; stops at the first failure.
+    void applyEnvironment() const;
+
+    // Starts the JVM in this process and returns when the Java application has
+    // ended; raises "Failed to launch JVM" when JLI_Launch reports failure.
+    void launch() const;
+    // The same with the block built through the given table instead of the
+    // exported one. No block means no start: that raises before anything loads.
+    void launch(const JvmlLauncherApiTable& api) const;
+
+    // The description in launch-data form, owned by the caller until a table
+    // function closes it.
+    LaunchDataHandle makeLaunchData() const;
+
+private:
+    WideString jvmLibraryPath;
+    StringArray launchArgs;
+    StringArray envNames;
+    StringArray envValues;
+};
+
+// A Jvm with its texts in the narrow forms JLI_Launch takes: the library path in
+// UTF-8, the arguments in the ANSI code page (Windows) or the locale's encoding
+// (Linux). Environment texts are converted when the block is written.
+struct JliLaunchData {
+    std::string jliPath;
+    std::vector<std::string> args;
+    StringArray envNames;
+    StringArray envValues;
+
+    // The byte count of the block; with a buffer, also writes the block there (the
+    // buffer must hold that count). One pass does both, so they cannot disagree.
+    // Raises for a block of 2^31 bytes or more before writing past that size.
+    std::int32_t initJvmlLauncherData(JvmlLauncherData* buffer) const;
+};

@@ -1,0 +1,72 @@
+// WinRuntimeLibraries.cpp - loading the runtime's libraries on Windows: through
+// the process's library search directories, else through PATH (only Win32
+// specific code).
+#include "WinRuntimeLibraries.h"
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "Log.h"
+#include "SysInfo.h"
+#include "Toolbox.h"
+#include "WinHeaders.h"
+
+namespace {
+
+// LOAD_LIBRARY_SEARCH_DEFAULT_DIRS: the application directory, the system
+// directory and the directories added with AddDllDirectory.
+constexpr DWORD loadLibrarySearchDefaultDirs = 0x00001000;
+
+// AddDllDirectory is resolved at run time: older Windows versions lack it.
+using AddDllDirectoryFunction = void*(WINAPI*)(const wchar_t*);
+
+} // namespace
+
+std::unique_ptr<Dll> loadDll(const WideString& path) {
+    try {
+        return loadDllWithAddDllDirectory(path);
+    } catch (const std::exception&) {
+        // The second method is the fallback; only its failure is reported.
+    }
+    return loadDllWithAlteredPATH(path);
+}
+
+std::unique_ptr<Dll> loadDllWithAddDllDirectory(const WideString& path) {
+    LOG_TRACE_FUNCTION();
+    const WideString directory = FileUtils::parentPath(path);
+
+    std::unique_ptr<DllFunction<AddDllDirectoryFunction>> addDllDirectory;
+    {
+        const Dll kernel32(Dll::SystemDirectoryTag{}, L"kernel32.dll");
+        addDllDirectory.reset(
+            new DllFunction<AddDllDirectoryFunction>(kernel32, L"AddDllDirectory"));
+    }
+    const AddDllDirectoryFunction add = *addDllDirectory;
+    // The cookie is not kept: the directory stays a search directory for the rest
+    // of the process, for the libraries the JVM loads later too.
+    if (!add(directory.c_str())) {
+        JP_THROW_SYS_ERROR(add, L"AddDllDirectory(" << directory << L") failed");
+    }
+    LOG_TRACE(L"AddDllDirectory(" << directory << L"): OK");
+
+    const HMODULE preloaded = LoadLibraryExW(path.c_str(), nullptr, loadLibrarySearchDefaultDirs);
+    LOG_TRACE(L"LoadLibraryEx(" << path << L", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): "
+                                << static_cast<const void*>(preloaded));
+    const AtEndOfScope freePreloaded([preloaded] {
+        if (preloaded) {
+            FreeLibrary(preloaded);
+        }
+    });
+    // With the library already loaded this only takes a reference; otherwise it
+    // is an ordinary load of its own.
+    return std::unique_ptr<Dll>(new Dll(path));
+}
+
+std::unique_ptr<Dll> loadDllWithAlteredPATH(const WideString& path) {
+    LOG_TRACE_FUNCTION();
+    const WideString oldPath = SysInfo::envVariable(L"PATH");
+    const WideString newPath = oldPath + L";" + FileUtils::parentPath(path);
+    SysInfo::setEnvVariable(L"PATH", newPath);
+    LOG_TRACE(L"New value of PATH: " << newPath);
+    const AtEndOfScope restorePath([&oldPath] { SysInfo::setEnvVariable(L"PATH", oldPath); });
+    return std::unique_ptr<Dll>(new Dll(path));
+}

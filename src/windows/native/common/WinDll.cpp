@@ -1,0 +1,53 @@
+// WinDll.cpp - loading, referencing and releasing libraries with the Windows
+// loader (only Win32 specific code).
+#include "Dll.h"
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "WinHeaders.h"
+#include "WinSysInfo.h"
+
+namespace {
+
+HMODULE loadLibrary(const WideString& path) {
+    const HMODULE handle = LoadLibraryW(path.c_str());
+    if (!handle) {
+        JP_THROW_SYS_ERROR(LoadLibraryW, L"LoadLibraryW(" << path << L") failed");
+    }
+    return handle;
+}
+
+} // namespace
+
+Dll::Dll(const WideString& path) : path(path), handle(loadLibrary(path)) {}
+
+Dll::Dll(SystemDirectoryTag, const WideString& fileName)
+    : path(FileUtils::joinPath(SysInfo::systemDirectory(), fileName)), handle(loadLibrary(path)) {}
+
+Dll::Dll(const Dll& other) : path(other.path), handle(nullptr) {
+    HMODULE module = nullptr;
+    // Flags 0: the module's reference count goes up, as a load would do.
+    if (!GetModuleHandleExW(0, path.c_str(), &module)) {
+        JP_THROW_SYS_ERROR(GetModuleHandleExW, L"GetModuleHandleExW(" << path << L") failed");
+    }
+    handle = module;
+}
+
+Dll::~Dll() {
+    if (handle) {
+        // A Dll may go while an error is being raised; keep its code intact.
+        const DWORD pendingError = GetLastError();
+        FreeLibrary(static_cast<HMODULE>(handle));
+        SetLastError(pendingError);
+    }
+}
+
+void* Dll::getFunction(const std::string& name, bool raiseIfMissing) const {
+    const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), name.c_str());
+    if (!address && raiseIfMissing) {
+        JP_THROW_SYS_ERROR(GetProcAddress, L"GetProcAddress(" << path << L", "
+                                                              << tstrings::decodeUtf8(name)
+                                                              << L") failed");
+    }
+    return reinterpret_cast<void*>(address);
+}

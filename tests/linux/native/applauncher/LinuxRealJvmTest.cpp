@@ -1,0 +1,231 @@
+// End-to-end tests of the in-process JVM start on Linux with a real Java runtime:
+// the driver starts a tiny Java program through Jvm::launch in a child process,
+// and the tests compare what the program received.
+//
+// Under linux-asan the driver is instrumented too. The JVM uses SIGSEGV itself
+// (implicit null checks, safepoint polls), so the child runs with ASan's SEGV
+// handler off and the JVM's own allowed, and without leak checking (the JVM does
+// not free everything before the process ends). The same options are harmless in
+// the plain build.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JvmTestSupport.h"
+#include "TestFiles.h"
+#include "tstrings.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const asanOptions =
+    "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
+
+struct ChildResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the driver with the arguments and the extra environment entries
+// ("NAME=value"); standard output and error go to files in `dir`.
+ChildResult runChild(const test::TempDir& dir, std::vector<std::string> argv,
+                     const std::vector<std::string>& extraEnv = {}) {
+    const std::string dirPath = dir.fsPath().string();
+    const std::string outPath = dirPath + "/out.txt";
+    const std::string errPath = dirPath + "/err.txt";
+    argv.insert(argv.begin(), LAUNCHER_TEST_JVM_DRIVER);
+    std::vector<char*> argvPointers;
+    for (std::string& arg : argv) {
+        argvPointers.push_back(&arg[0]);
+    }
+    argvPointers.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) != 0 && text.rfind("LC_ALL=", 0) != 0 &&
+            text.rfind("TARVIK_TEST_PAIR=", 0) != 0) {
+            env.push_back(text);
+        }
+    }
+    env.push_back(asanOptions);
+    env.push_back("LC_ALL=C.UTF-8");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> envPointers;
+    for (std::string& entry : env) {
+        envPointers.push_back(&entry[0]);
+    }
+    envPointers.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, argvPointers.data(),
+                                    envPointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ChildResult result;
+    if (spawned != 0) {
+        result.err = "posix_spawn failed: " + std::to_string(spawned);
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+// Runs the driver on the runtime with the configuration and the arguments.
+ChildResult runDriver(const test::TempDir& dir, const std::string& config,
+                      const std::vector<std::string>& args,
+                      const std::string& runtime = LAUNCHER_TEST_RUNTIME,
+                      const std::vector<std::string>& extraEnv = {}) {
+    const std::string cfgPath = dir.fsPath().string() + "/app.cfg";
+    std::ofstream(cfgPath, std::ios::binary) << config;
+    std::vector<std::string> argv{runtime, cfgPath};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runChild(dir, argv, extraEnv);
+}
+
+std::string lines(const std::vector<std::string>& all) {
+    std::string text;
+    for (const std::string& line : all) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+const std::string driverPath = LAUNCHER_TEST_JVM_DRIVER;
+
+TEST(LinuxRealJvm, ClassPathApplicationReceivesItsOptionsAndArguments) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir,
+                                         "[Application]\n"
+                                         "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+                                         "app.mainclass=hello.app.PrintLaunch\n"
+                                         "[JavaOptions]\n"
+                                         "java-options=-Xmx64m\n"
+                                         "java-options=-Dtarvik.test.option=opt 1\n"
+                                         "[ArgOptions]\n"
+                                         "arguments=a b\n"
+                                         "arguments=\xC3\xA4\n",
+                                         {});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, lines({"class.path=" LAUNCHER_TEST_JAVA_CLASSES, "module.path=(null)",
+                                 "app.path=" + driverPath, "option=opt 1", "module=unnamed",
+                                 "pair=set by the launcher", "arg=a b", "arg=\\u00e4"}))
+        << result.err;
+}
+
+TEST(LinuxRealJvm, MainJarApplicationWithCommandLineArguments) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir,
+                                         "[Application]\n"
+                                         "app.mainjar=" LAUNCHER_TEST_JAVA_JAR "\n"
+                                         "[ArgOptions]\n"
+                                         "arguments=from the file\n",
+                                         {"x", "", "y z"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, lines({"class.path=" LAUNCHER_TEST_JAVA_JAR, "module.path=(null)",
+                                 "app.path=" + driverPath, "option=(null)", "module=unnamed",
+                                 "pair=set by the launcher", "arg=x", "arg=", "arg=y z"}))
+        << result.err;
+}
+
+TEST(LinuxRealJvm, ModularApplicationRunsInItsModule) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir,
+                                         "[Application]\n"
+                                         "app.modulepath=" LAUNCHER_TEST_JAVA_MODULES "\n"
+                                         "app.mainmodule=hello.app/hello.app.PrintLaunch\n"
+                                         "[JavaOptions]\n"
+                                         "java-options=-Dtarvik.test.option=modular\n",
+                                         {"m"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, lines({"class.path=", "module.path=" LAUNCHER_TEST_JAVA_MODULES,
+                                 "app.path=" + driverPath, "option=modular", "module=hello.app",
+                                 "pair=set by the launcher", "arg=m"}))
+        << result.err;
+}
+
+const char* const classPathConfig = "[Application]\n"
+                                    "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+                                    "app.mainclass=hello.app.PrintLaunch\n";
+
+TEST(LinuxRealJvm, SystemExitCodeIsTheProcessExitCode) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir, classPathConfig, {"exit=7"});
+    EXPECT_EQ(result.exitCode, 7) << result.err;
+    EXPECT_NE(result.out.find("arg=exit=7\n"), std::string::npos) << result.out;
+}
+
+TEST(LinuxRealJvm, UncaughtExceptionMakesTheLaunchFail) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir, classPathConfig, {"throw"});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("thrown on request"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(") at Jvm::launch(): Failed to launch JVM"), std::string::npos)
+        << result.err;
+}
+
+// The Java side reports a main class it cannot load and ends the process itself
+// with code 1.
+TEST(LinuxRealJvm, MissingMainClassEndsTheProcessWithOne) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir,
+                                         "[Application]\n"
+                                         "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+                                         "app.mainclass=hello.app.NoSuchClass\n",
+                                         {});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_NE(result.err.find("Could not find or load main class hello.app.NoSuchClass"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(LinuxJvmDriver, ExportsTheLauncherApiFromItsDynamicSymbolTable) {
+    const test::TempDir dir;
+    EXPECT_EQ(runChild(dir, {"--check-export"}).exitCode, 0);
+}
+
+// The stand-in Java launcher library in place of the real one: its result becomes
+// the launch's, and with STANDIN_EXIT_PROCESS it ends the process as System.exit
+// would.
+TEST(LinuxJvmDriver, StandinResultAndProcessExit) {
+    const test::TempDir dir;
+    const std::string report = dir.fsPath().string() + "/report.txt";
+    ChildResult result = runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME,
+                                   {"STANDIN_EXIT_CODE=3", "STANDIN_REPORT_FILE=" + report});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find(") at Jvm::launch(): Failed to launch JVM"), std::string::npos)
+        << result.err;
+    EXPECT_NE(readFile(report).find("argv.0=" + test::hex(driverPath) + "\n"), std::string::npos)
+        << readFile(report);
+    result = runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME,
+                       {"STANDIN_EXIT_CODE=5", "STANDIN_EXIT_PROCESS=1"});
+    EXPECT_EQ(result.exitCode, 5) << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+// The module form of the test program, for the modular application tests.
+module hello.app {
+}

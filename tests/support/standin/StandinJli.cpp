@@ -1,0 +1,120 @@
+// StandinJli.cpp - a stand-in for the Java launcher library, for tests: its
+// JLI_Launch records everything it receives and returns the code a test asks for.
+//
+// Environment variables that steer it:
+//   STANDIN_REPORT_FILE   where to write the report (nothing is written without it)
+//   STANDIN_REPORT_VARS   names of variables to record, separated by ";"
+//   STANDIN_EXIT_CODE     the code to return (0 when unset)
+//   STANDIN_EXIT_PROCESS  when set, ends the process with that code instead, as a
+//                         Java application calling System.exit would
+//
+// The report has one "key=value" line per fact. Texts are written as the hex
+// digits of their bytes, a null pointer as "null" and an unset variable as
+// "unset", so that every byte of what arrived can be compared.
+#include "StandinJli.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string hex(const char* text) {
+    if (!text) {
+        return "null";
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string result;
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(text); *at; ++at) {
+        result += digits[*at >> 4];
+        result += digits[*at & 0xf];
+    }
+    return result;
+}
+
+// The launcher hands over a pointer array that may be unaligned.
+const char* entryAt(char** list, int index) {
+    const char* entry;
+    std::memcpy(&entry, reinterpret_cast<const char*>(list) + sizeof(entry) * index, sizeof(entry));
+    return entry;
+}
+
+void line(std::FILE* out, const std::string& key, const std::string& value) {
+    std::fprintf(out, "%s=%s\n", key.c_str(), value.c_str());
+}
+
+void reportVariables(std::FILE* out) {
+    std::string names;
+    if (!standin::envVariable("STANDIN_REPORT_VARS", names)) {
+        return;
+    }
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t end = names.find(';', start);
+        if (end == std::string::npos) {
+            end = names.size();
+        }
+        const std::string name = names.substr(start, end - start);
+        if (!name.empty()) {
+            std::string value;
+            line(out, "env." + name,
+                 standin::envVariable(name.c_str(), value) ? hex(value.c_str()) : "unset");
+        }
+        start = end + 1;
+    }
+}
+
+void report(int argc, char** argv, int jargc, const char** jargv, int appclassc,
+            const char** appclassv, const char* fullversion, const char* dotversion,
+            const char* pname, const char* lname, unsigned char javaargs, unsigned char cpwildcard,
+            unsigned char javaw, int ergo) {
+    std::string path;
+    if (!standin::envVariable("STANDIN_REPORT_FILE", path)) {
+        return;
+    }
+    std::FILE* out = standin::openForWriting(path);
+    if (!out) {
+        return;
+    }
+    line(out, "pid", std::to_string(standin::processId()));
+    line(out, "cwd", hex(standin::currentDirectory().c_str()));
+    line(out, "argc", std::to_string(argc));
+    for (int i = 0; argv && i < argc; ++i) {
+        line(out, "argv." + std::to_string(i), hex(entryAt(argv, i)));
+    }
+    line(out, "argv.end", argv ? (entryAt(argv, argc) ? "nonnull" : "null") : "noargv");
+    line(out, "jargc", std::to_string(jargc));
+    line(out, "jargv", jargv ? "nonnull" : "null");
+    line(out, "appclassc", std::to_string(appclassc));
+    line(out, "appclassv", appclassv ? "nonnull" : "null");
+    line(out, "fullversion", hex(fullversion));
+    line(out, "dotversion", hex(dotversion));
+    line(out, "pname", hex(pname));
+    line(out, "lname", hex(lname));
+    line(out, "javaargs", std::to_string(javaargs));
+    line(out, "cpwildcard", std::to_string(cpwildcard));
+    line(out, "javaw", std::to_string(javaw));
+    line(out, "ergo", std::to_string(ergo));
+    reportVariables(out);
+    std::fclose(out);
+}
+
+} // namespace
+
+extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const char** jargv,
+                                         int appclassc, const char** appclassv,
+                                         const char* fullversion, const char* dotversion,
+                                         const char* pname, const char* lname,
+                                         unsigned char javaargs, unsigned char cpwildcard,
+                                         unsigned char javaw, int ergo) {
+    report(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
+           javaargs, cpwildcard, javaw, ergo);
+    std::string code;
+    const int exitCode =
+        standin::envVariable("STANDIN_EXIT_CODE", code) ? std::atoi(code.c_str()) : 0;
+    std::string ignored;
+    if (standin::envVariable("STANDIN_EXIT_PROCESS", ignored)) {
+        std::fflush(nullptr);
+        std::exit(exitCode);
+    }
+    return exitCode;
+}

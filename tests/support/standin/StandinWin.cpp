@@ -1,0 +1,60 @@
+// StandinWin.cpp - the stand-in's platform services on Windows.
+#include "StandinJli.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace {
+
+std::wstring toWide(const std::string& text) {
+    const int needed =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], needed);
+    return wide;
+}
+
+std::string toUtf8(const std::wstring& text) {
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], needed,
+                        nullptr, nullptr);
+    return bytes;
+}
+
+} // namespace
+
+namespace standin {
+
+// The Windows environment itself, not the C runtime's copy: the launcher sets
+// variables with SetEnvironmentVariableW.
+bool envVariable(const char* name, std::string& value) {
+    const std::wstring wideName = toWide(name);
+    SetLastError(0);
+    const DWORD needed = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (needed == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+        return false;
+    }
+    std::vector<wchar_t> buffer(needed + 1, L'\0');
+    GetEnvironmentVariableW(wideName.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    value = toUtf8(buffer.data());
+    return true;
+}
+
+std::string currentDirectory() {
+    std::vector<wchar_t> buffer(GetCurrentDirectoryW(0, nullptr) + 1, L'\0');
+    GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    return toUtf8(buffer.data());
+}
+
+unsigned long processId() {
+    return GetCurrentProcessId();
+}
+
+std::FILE* openForWriting(const std::string& path) {
+    return _wfopen(toWide(path).c_str(), L"wb");
+}
+
+} // namespace standin

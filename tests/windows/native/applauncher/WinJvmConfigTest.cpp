@@ -1,0 +1,40 @@
+// The Windows worked example of the argument vector made from a configuration.
+#include "JvmLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include "CfgFile.h"
+#include "SysInfo.h"
+
+namespace {
+
+using Section = CfgFile::SectionName;
+using Property = CfgFile::PropertyName;
+
+// A launcher at C:\Apps\Hello\Hello.exe started with "one two"; the launcher's
+// own path P is the test program's here, since "-Dtarvik.app-path=" asks the
+// process for it.
+TEST(WinJvmInitFromConfigFile, HelloExampleElementForElement) {
+    CfgFile config;
+    config
+        .setPropertyValue(Section::Application, Property::classPath,
+                          {L"C:\\Apps\\Hello\\app\\a.jar", L"C:\\Apps\\Hello\\app\\b.jar"})
+        .setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"})
+        .setPropertyValue(Section::JavaOptions, Property::javaOptions, {L"-Xmx512m", L"-Dx=1"})
+        .setPropertyValue(Section::ArgOptions, Property::arguments, {L"one", L"two"});
+    const WideString P = SysInfo::executablePath();
+    Jvm jvm;
+    jvm.appendArgument(P).initFromConfigFile(config);
+    const StringArray expected{P,
+                               L"-classpath",
+                               L"C:\\Apps\\Hello\\app\\a.jar;C:\\Apps\\Hello\\app\\b.jar",
+                               L"-Xmx512m",
+                               L"-Dx=1",
+                               L"-Dtarvik.app-path=" + P,
+                               L"hello.Main",
+                               L"one",
+                               L"two"};
+    EXPECT_EQ(jvm.arguments(), expected);
+}
+
+} // namespace
