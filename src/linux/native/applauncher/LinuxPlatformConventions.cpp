@@ -1,0 +1,26 @@
+// LinuxPlatformConventions.cpp - configuration file names and LD_LIBRARY_PATH
+// lists on Linux (only Linux specific code).
+#include "PlatformConventions.h"
+
+#include "FileUtils.h"
+
+namespace PlatformConventions {
+
+WideString cfgFileName(const WideString& launcherPath) {
+    return FileUtils::lastComponent(launcherPath) + L".cfg";
+}
+
+bool searchListContains(const WideString& list, const WideString& entry) {
+    for (const WideString& piece : tstrings::splitOn(list, L":")) {
+        if (piece == entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WideString appendToSearchList(const WideString& list, const WideString& entry) {
+    return list.empty() ? entry : list + L":" + entry;
+}
+
+} // namespace PlatformConventions

@@ -1,0 +1,130 @@
+// AppLauncher.cpp - finding and loading the launcher configuration and building
+// the JVM launch description from it.
+#include "AppLauncher.h"
+
+#include "CfgFile.h"
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "JvmLauncher.h"
+#include "Log.h"
+#include "PlatformConventions.h"
+#include "SysInfo.h"
+
+namespace {
+
+WideString findJvmLib(const CfgFile& cfgFile, const WideString& defaultRuntimePath,
+                      const StringArray& jvmLibNames) {
+    const CfgFile::Properties& appOptions =
+        cfgFile.getProperties(CfgFile::SectionName::Application);
+    const auto runtime = appOptions.find(CfgFile::PropertyName::runtime);
+    WideString runtimePath;
+    if (runtime != appOptions.end()) {
+        // Used as configured: a relative value stays relative to the current
+        // directory.
+        runtimePath = CfgFile::asString(*runtime);
+    } else {
+        runtimePath = defaultRuntimePath;
+        LOG_TRACE(L"Property \"app.runtime\" not found in \"Application\" section of launcher "
+                  L"config file. Using Java runtime from \""
+                  << runtimePath << L"\" directory");
+    }
+    for (const WideString& name : jvmLibNames) {
+        const WideString path = FileUtils::joinPath(runtimePath, name);
+        if (FileUtils::pathExists(path)) {
+            return path;
+        }
+    }
+    JP_THROW_MESSAGE(L"Failed to find JVM in \"" << runtimePath << L"\" directory.");
+}
+
+} // namespace
+
+AppLauncher::AppLauncher()
+    : AppLauncher(SysInfo::getCommandArgs(SysInfo::DropProgramName), SysInfo::executablePath()) {}
+
+AppLauncher::AppLauncher(const StringArray& args, const WideString& launcherPath)
+    : args(args), launcherPath(launcherPath), cfgFile(nullptr) {}
+
+AppLauncher& AppLauncher::setImageRoot(const WideString& path) {
+    imageRoot = path;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setAppDir(const WideString& path) {
+    appDirPath = path;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setDefaultRuntimePath(const WideString& path) {
+    defaultRuntimePath = path;
+    return *this;
+}
+
+AppLauncher& AppLauncher::setLibEnvVariableName(const WideString& name) {
+    libEnvVarName = name;
+    return *this;
+}
+
+AppLauncher& AppLauncher::addJvmLibName(const WideString& name) {
+    jvmLibNames.push_back(name);
+    return *this;
+}
+
+AppLauncher& AppLauncher::addCfgFileLookupDir(const WideString& dir) {
+    cfgFileLookupDirs.push_back(dir);
+    return *this;
+}
+
+AppLauncher& AppLauncher::setCfgFile(const CfgFile* cfgFile) {
+    this->cfgFile = cfgFile;
+    return *this;
+}
+
+WideString AppLauncher::getCfgFilePath() const {
+    const WideString fileName = PlatformConventions::cfgFileName(launcherPath);
+    for (const WideString& dir : cfgFileLookupDirs) {
+        const WideString candidate = FileUtils::joinPath(dir, fileName);
+        LOG_TRACE(L"Check [" << candidate << L"] file exit");
+        if (FileUtils::pathExists(candidate)) {
+            return candidate;
+        }
+    }
+    // A missing file here is reported when it is loaded.
+    return FileUtils::joinPath(appDirPath, fileName);
+}
+
+std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
+    const WideString cfgFilePath = getCfgFilePath();
+    LOG_TRACE(L"Launcher config file path: \"" << cfgFilePath << L"\"");
+    Macros macros;
+    macros[L"APPDIR"] = appDirPath;
+    macros[L"BINDIR"] = FileUtils::parentPath(launcherPath);
+    macros[L"ROOTDIR"] = imageRoot;
+    return std::make_unique<CfgFile>(CfgFile::load(cfgFilePath).expandMacros(macros));
+}
+
+std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
+    const std::unique_ptr<CfgFile> config =
+        cfgFile ? std::make_unique<CfgFile>(*cfgFile) : createCfgFile();
+    if (!args.empty()) {
+        // Command-line arguments replace the configured ones as given, without
+        // macro expansion.
+        config->setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
+                                 args);
+    }
+    auto jvm = std::make_unique<Jvm>();
+    if (!libEnvVariableContainsAppDir()) {
+        const WideString current = SysInfo::envVariableOrDefault(libEnvVarName, L"");
+        jvm->addEnvironmentPair(libEnvVarName,
+                                PlatformConventions::appendToSearchList(current, appDirPath));
+    }
+    jvm->setLibraryPath(findJvmLib(*config, defaultRuntimePath, jvmLibNames));
+    jvm->appendArgument(launcherPath);
+    jvm->initFromConfigFile(*config);
+    return jvm;
+}
+
+bool AppLauncher::libEnvVariableContainsAppDir() const {
+    return PlatformConventions::searchListContains(
+        SysInfo::envVariableOrDefault(libEnvVarName, L""), appDirPath);
+}

@@ -1,0 +1,63 @@
+// AppLauncher.h - what the launcher knows of its installation, and the
+// configuration and JVM launch description made from it.
+#pragma once
+
+#include <memory>
+
+#include "tstrings.h"
+
+class CfgFile;
+class Jvm;
+
+class AppLauncher {
+public:
+    // Takes the process's arguments (without the program name) and the absolute
+    // path of its executable.
+    AppLauncher();
+
+    // For tests: the arguments and the launcher path given instead of the
+    // process's own.
+    AppLauncher(const StringArray& args, const WideString& launcherPath);
+
+    AppLauncher& setImageRoot(const WideString& path);
+    AppLauncher& setAppDir(const WideString& path);
+    AppLauncher& setDefaultRuntimePath(const WideString& path);
+    AppLauncher& setLibEnvVariableName(const WideString& name);
+    // Candidate paths of the Java launcher library relative to the runtime
+    // directory, tried in the order added.
+    AppLauncher& addJvmLibName(const WideString& name);
+    // Directories searched for the configuration file before the application
+    // directory, in the order added.
+    AppLauncher& addCfgFileLookupDir(const WideString& dir);
+    // A configuration already loaded; createJvmLauncher() then uses a copy of it
+    // instead of reading the file. Not owned: it must outlive its use here.
+    AppLauncher& setCfgFile(const CfgFile* cfgFile);
+
+    // The first lookup directory that holds the configuration file (a directory
+    // of that name counts), else the application directory's file, untested.
+    WideString getCfgFilePath() const;
+
+    // The configuration file loaded and its APPDIR, BINDIR and ROOTDIR macros
+    // and environment references expanded.
+    std::unique_ptr<CfgFile> createCfgFile() const;
+
+    // The JVM launch description: the library search variable extended with the
+    // application directory when it lacks it, the Java launcher library, the
+    // launcher path as the first argument, then the configuration's arguments,
+    // with the command-line arguments in place of the configured ones.
+    std::unique_ptr<Jvm> createJvmLauncher() const;
+
+    // True when the library search variable lists the application directory.
+    bool libEnvVariableContainsAppDir() const;
+
+private:
+    StringArray args;
+    WideString launcherPath;
+    WideString defaultRuntimePath;
+    WideString appDirPath;
+    WideString libEnvVarName;
+    WideString imageRoot;
+    StringArray jvmLibNames;
+    StringArray cfgFileLookupDirs;
+    const CfgFile* cfgFile;
+};

@@ -1,0 +1,19 @@
+// PackageFile.h - the package name from the ".package" file of the application
+// directory.
+#pragma once
+
+#include "tstrings.h"
+
+class PackageFile {
+public:
+    // Reads the first line of <appDir>/.package; an empty name when there is no
+    // such file. Raises "Error opening ..." when it exists but cannot be read.
+    static PackageFile loadFromAppDir(const WideString& appDir);
+
+    const WideString& packageName() const { return name; }
+
+private:
+    explicit PackageFile(const WideString& name) : name(name) {}
+
+    WideString name;
+};

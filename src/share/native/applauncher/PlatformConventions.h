@@ -1,0 +1,25 @@
+// PlatformConventions.h - the rules of naming and of library search lists that
+// differ between the platforms; each platform implements them in its own file.
+#pragma once
+
+#include "tstrings.h"
+
+namespace PlatformConventions {
+
+// The launcher configuration file name for a launcher executable. Windows drops
+// the extension of the file name (MyApp.exe and MyApp read MyApp.cfg, My.App.exe
+// reads My.App.cfg); Linux programs have no extension, so the whole file name is
+// kept (my.app reads my.app.cfg).
+WideString cfgFileName(const WideString& launcherPath);
+
+// True when one entry of the library search list equals `entry`: Windows ignores
+// letter case and splits at ";", Linux compares exactly and splits at ":". No
+// trimming, no normalisation of separators.
+bool searchListContains(const WideString& list, const WideString& entry);
+
+// The library search list with `entry` appended after a list separator. On Linux
+// an empty list gives the entry alone: an empty entry would put the current
+// directory into the library search.
+WideString appendToSearchList(const WideString& list, const WideString& entry);
+
+} // namespace PlatformConventions

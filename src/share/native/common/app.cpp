@@ -1,0 +1,122 @@
+// app.cpp - the portable application runner and its log appenders.
+#include "app.h"
+
+#include <iostream>
+#include <memory>
+
+#include "ErrorHandling.h"
+#include "SysInfo.h"
+
+namespace {
+
+// The message of the failure being reported; it points into the frame of
+// app::launch and is cleared before that text dies.
+const std::string* lastErrorMsgSlot = nullptr;
+
+// The debug console form of a record: "[LEVEL] File:Line: message".
+class StandardLogAppender : public LogAppender {
+public:
+    void append(const LogEntry& entry) override {
+        std::wostringstream line;
+        line << L"[" << entry.levelName << L"] " << entry.fileName << L":" << entry.line << L": "
+             << entry.message;
+        tstrings::writeUtf8(std::cerr, line) << std::endl;
+    }
+};
+
+class LastErrorLogAppender : public LogAppender {
+public:
+    void append(const LogEntry&) override { std::cerr << app::lastErrorMsg() << std::endl; }
+};
+
+StandardLogAppender standardLogAppender;
+LastErrorLogAppender theLastErrorLogAppender;
+NopLogAppender nopLogAppender;
+
+class ResetLastErrorMsgAtEndOfScope {
+public:
+    ResetLastErrorMsgAtEndOfScope() = default;
+    ~ResetLastErrorMsgAtEndOfScope() { lastErrorMsgSlot = nullptr; }
+    ResetLastErrorMsgAtEndOfScope(const ResetLastErrorMsgAtEndOfScope&) = delete;
+    ResetLastErrorMsgAtEndOfScope& operator=(const ResetLastErrorMsgAtEndOfScope&) = delete;
+};
+
+// Tees the extra appender in when the launch function has been left, so that it
+// sees the failure record of the handlers and nothing the launch wrote.
+class SetLoggerAtEndOfScope {
+public:
+    SetLoggerAtEndOfScope(std::unique_ptr<WithExtraLogAppender>& withExtra, LogAppender* extra)
+        : withExtra(withExtra), extra(extra) {}
+    ~SetLoggerAtEndOfScope() {
+        try {
+            withExtra = std::make_unique<WithExtraLogAppender>(*extra);
+        }
+        JP_CATCH_ALL
+    }
+    SetLoggerAtEndOfScope(const SetLoggerAtEndOfScope&) = delete;
+    SetLoggerAtEndOfScope& operator=(const SetLoggerAtEndOfScope&) = delete;
+
+private:
+    std::unique_ptr<WithExtraLogAppender>& withExtra;
+    LogAppender* extra;
+};
+
+} // namespace
+
+namespace app {
+
+bool isLoggingRequested() {
+    return SysInfo::envVariableOrDefault(L"TARVIK_DEBUG", L"") == L"true";
+}
+
+std::string lastErrorMsg() {
+    return lastErrorMsgSlot ? *lastErrorMsgSlot : std::string();
+}
+
+LogAppender& lastErrorLogAppender() {
+    return theLastErrorLogAppender;
+}
+
+int launch(const std::nothrow_t&, LaunchFunction launchFunction,
+           LogAppender* lastErrorLogAppender) try {
+    // The appender that was current before is deliberately not restored.
+    Logger::instance().installAppender(
+        isLoggingRequested() ? static_cast<LogAppender*>(&standardLogAppender) : &nopLogAppender);
+    LOG_TRACE_FUNCTION();
+    // Destroyed in reverse order: the slot is cleared before the message dies,
+    // and the extra appender goes before the "Exiting" record.
+    std::unique_ptr<WithExtraLogAppender> withExtra;
+    std::string errorMsg;
+    const ResetLastErrorMsgAtEndOfScope resetLastErrorMsg;
+    try {
+        const SetLoggerAtEndOfScope setLogger(
+            withExtra, lastErrorLogAppender ? lastErrorLogAppender : &app::lastErrorLogAppender());
+        launchFunction();
+        return 0;
+    } catch (const JpErrorBase& error) {
+        // The plain message is UTF-8 already and is kept byte for byte, so that
+        // non-ASCII text (a path, say) reaches the user unchanged.
+        errorMsg = error.plainMessage();
+        lastErrorMsgSlot = &errorMsg;
+        if (const auto* runtimeError = dynamic_cast<const std::runtime_error*>(&error)) {
+            reportException(JP_SOURCE_POSITION, *runtimeError);
+        } else {
+            reportUnknownException(JP_SOURCE_POSITION);
+        }
+    } catch (const std::runtime_error& error) {
+        errorMsg = runtimeErrorText();
+        lastErrorMsgSlot = &errorMsg;
+        reportException(JP_SOURCE_POSITION, error);
+    } catch (...) {
+        errorMsg = "Unknown error";
+        lastErrorMsgSlot = &errorMsg;
+        reportUnknownException(JP_SOURCE_POSITION);
+    }
+    return 1;
+} catch (...) {
+    // Reporting the failure failed as well (memory exhausted, say): there is
+    // nothing left to report it with, but the exit code still tells.
+    return 1;
+}
+
+} // namespace app

@@ -1,0 +1,28 @@
+// WinPlatformConventions.cpp - configuration file names and PATH lists on Windows
+// (only Win32 specific code).
+#include "PlatformConventions.h"
+
+#include "FileUtils.h"
+
+namespace PlatformConventions {
+
+WideString cfgFileName(const WideString& launcherPath) {
+    return FileUtils::removeExtension(FileUtils::lastComponent(launcherPath)) + L".cfg";
+}
+
+bool searchListContains(const WideString& list, const WideString& entry) {
+    const WideString wanted = tstrings::lowerCase(entry);
+    for (const WideString& piece : tstrings::splitOn(tstrings::lowerCase(list), L";")) {
+        if (piece == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WideString appendToSearchList(const WideString& list, const WideString& entry) {
+    // An unset or empty PATH gives ";" followed by the entry.
+    return list + L";" + entry;
+}
+
+} // namespace PlatformConventions

@@ -1,0 +1,103 @@
+// WinApp.cpp - the Windows GUI runner: console for debug output and the
+// last-error message box (only Win32 specific code).
+#include "WinApp.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "SysInfo.h"
+#include "WinHeaders.h"
+
+namespace {
+
+// A GUI process has no console: debug records need one, attached from the
+// parent process or newly made.
+class Console {
+public:
+    // One standard stream reopened onto the console device.
+    class Channel {
+    public:
+        explicit Channel(FILE* stream) : file(nullptr) {
+            FILE* reopened = nullptr;
+            if (stream == stdin) {
+                freopen_s(&reopened, "CONIN$", "r", stream);
+            } else {
+                freopen_s(&reopened, "CONOUT$", "w", stream);
+            }
+            // A failed reopen is not reported: the lines then go wherever the
+            // stream led before.
+            file = reopened;
+            std::ios::sync_with_stdio(true);
+        }
+
+        virtual ~Channel() {
+            try {
+                FILE* taken = file;
+                file = nullptr;
+                if (taken) {
+                    fclose(taken);
+                }
+                std::ios::sync_with_stdio(true);
+            }
+            JP_CATCH_ALL
+        }
+
+        Channel(const Channel&) = delete;
+        Channel& operator=(const Channel&) = delete;
+
+    private:
+        // The stream that freopen_s handed back: the reopened standard stream.
+        FILE* file;
+    };
+
+    static std::unique_ptr<Console> create() {
+        auto console = std::make_unique<Console>();
+        if (AttachConsole(ATTACH_PARENT_PROCESS) || AllocConsole()) {
+            console->output = std::make_unique<Channel>(stdout);
+            console->error = std::make_unique<Channel>(stderr);
+        }
+        return console;
+    }
+
+private:
+    // Members go in reverse order: the error channel first, then the output one.
+    std::unique_ptr<Channel> output;
+    std::unique_ptr<Channel> error;
+};
+
+class LastErrorGuiLogAppender : public LogAppender {
+public:
+    void append(const LogEntry&) override {
+        try {
+            std::wostringstream text;
+            text << tstrings::decodeUtf8(app::lastErrorMsg());
+            const WideString caption = FileUtils::lastComponent(SysInfo::executablePath());
+            MessageBoxW(nullptr, text.str().c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        }
+        JP_CATCH_ALL
+    }
+};
+
+} // namespace
+
+namespace app {
+
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction) {
+    std::unique_ptr<Console> console;
+    try {
+        if (isLoggingRequested()) {
+            console = Console::create();
+        }
+    }
+    JP_CATCH_ALL
+    LastErrorGuiLogAppender lastErrorGuiLogAppender;
+    TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
+    const int result = launch(std::nothrow, launchFunction, &lastErrorLogAppenders);
+    console.reset();
+    return result;
+}
+
+} // namespace app

@@ -1,0 +1,99 @@
+// Tests of reading the package name from the application directory.
+#include "PackageFile.h"
+
+#include <gtest/gtest.h>
+
+#include "FileUtils.h"
+#include "LogCapture.h"
+#include "TestFiles.h"
+
+namespace {
+
+struct NameCase {
+    const char* content;
+    const wchar_t* name;
+};
+
+TEST(PackageFile, NameIsTheFirstLineAsWritten) {
+    const NameCase cases[] = {
+        {"MyApp\r\n", L"MyApp"},
+        {"MyApp\n", L"MyApp"},
+        {" MyApp \r\n", L" MyApp "},
+        {"\tMy App\t", L"\tMy App\t"},
+        {"First\r\nSecond\r\n", L"First"},
+        {"First\nSecond", L"First"},
+        {"NoLineEnd", L"NoLineEnd"},
+        {"Trailing\r", L"Trailing\r"},
+        {"Inner\rCR\n", L"Inner\rCR"},
+        {"J\xC3\xBCrgen\n", L"J\u00fcrgen"},
+        {"\xEF\xBB\xBFMyApp\n", L"\ufeffMyApp"},
+        {"\n", L""},
+        {"\r\nSecond", L""},
+    };
+    for (const NameCase& c : cases) {
+        test::TempDir appDir;
+        appDir.write(L".package", c.content);
+        EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(), c.name)
+            << "content: " << c.content;
+    }
+}
+
+TEST(PackageFile, MissingFileGivesAnEmptyNameWithoutRecords) {
+    test::TempDir appDir;
+    test::LogCapture capture;
+    EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(), L"");
+    EXPECT_TRUE(capture.records().empty());
+}
+
+TEST(PackageFile, EmptyFileGivesAnEmptyNameAndOnlyTheReadRecord) {
+    test::TempDir appDir;
+    const WideString path = appDir.write(L".package", "");
+    test::LogCapture capture;
+    EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(), L"");
+    ASSERT_EQ(capture.records().size(), 1u);
+    EXPECT_EQ(capture.records()[0].level, L"TRACE");
+    EXPECT_EQ(capture.records()[0].message, L"Read \"" + path + L"\" package file");
+    EXPECT_EQ(capture.records()[0].function, L"PackageFile::loadFromAppDir");
+    EXPECT_EQ(capture.records()[0].file, L"PackageFile.cpp");
+}
+
+TEST(PackageFile, RecordsThePathAndTheName) {
+    test::TempDir appDir;
+    const WideString path = appDir.write(L".package", " Spaced Name \r\n");
+    EXPECT_EQ(path, FileUtils::joinPath(appDir.path(), L".package"));
+    test::LogCapture capture;
+    EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(), L" Spaced Name ");
+    EXPECT_EQ(capture.messages(L"TRACE"),
+              (std::vector<WideString>{L"Read \"" + path + L"\" package file",
+                                       L"Package name is [ Spaced Name ]"}));
+}
+
+TEST(PackageFile, EmptyFirstLineRecordsAnEmptyName) {
+    test::TempDir appDir;
+    appDir.write(L".package", "\nSecond\n");
+    test::LogCapture capture;
+    EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(), L"");
+    const std::vector<WideString> messages = capture.messages(L"TRACE");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], L"Package name is []");
+}
+
+TEST(PackageFile, DirectoryNamedLikeTheFileCannotBeOpened) {
+    test::TempDir appDir;
+    const WideString path = appDir.makeDirectory(L".package");
+    try {
+        PackageFile::loadFromAppDir(appDir.path());
+        FAIL() << "a directory was read as the package file";
+    } catch (const JpErrorBase& error) {
+        const std::string expected =
+            tstrings::encodeUtf8(L"Error opening \"" + path + L"\" file: ");
+        EXPECT_EQ(std::string(error.plainMessage()).rfind(expected, 0), 0u) << error.plainMessage();
+        const std::string composed = dynamic_cast<const std::runtime_error&>(error).what();
+        EXPECT_EQ(composed.rfind("PackageFile.cpp(", 0), 0u) << composed;
+        EXPECT_NE(composed.find(") at PackageFile::loadFromAppDir(): Error opening"),
+                  std::string::npos)
+            << composed;
+    }
+}
+
+} // namespace
