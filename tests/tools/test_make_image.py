@@ -500,9 +500,12 @@ class LinuxImageStartTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return root
 
-    def start(self, root, name, *args):
+    def start(self, root, name, *args, debug=False, extra_env=None):
         env = {k: v for k, v in os.environ.items() if k not in ("LD_LIBRARY_PATH", "TARVIK_DEBUG")}
         env["LC_ALL"] = "C.UTF-8"  # the sample prints non-ASCII arguments in the locale's encoding
+        if debug:
+            env["TARVIK_DEBUG"] = "true"
+        env.update(extra_env or {})
         return subprocess.run([str(root / name), *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                               env=env, timeout=120)
 
@@ -539,8 +542,26 @@ class LinuxImageStartTest(unittest.TestCase):
         root = self.make("Exit", "--jar", self.plain_jar, "--main-jar", "hello.jar")
         self.assertEqual(self.start(root, "Exit", "--exit=3").returncode, 3)
 
-    def test_no_restart_leaves_the_library_variable_alone(self):
-        root = self.make("NoRestart", "--jar", self.plain_jar, "--main-jar", "hello.jar", "--no-restart")
-        result = self.start(root, "NoRestart")
+    def test_package_name_selects_the_per_user_configuration(self):
+        root = self.make("Pkg", "--jar", self.plain_jar, "--main-jar", "hello.jar", "--argument", "from-image",
+                         "--package", "com.example.hello")
+        config_home = self.tmp / "config-home"
+        user_dir = config_home / "com.example.hello"
+        user_dir.mkdir(parents=True)
+        user_cfg = (root / "app" / "Pkg.cfg").read_text().replace("arguments=from-image", "arguments=from-user")
+        (user_dir / "Pkg.cfg").write_text(user_cfg)
+        result = self.start(root, "Pkg", extra_env={"XDG_CONFIG_HOME": str(config_home)})
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        self.assertIn("LD_LIBRARY_PATH: (not set)\n", result.stdout.decode("utf-8"))
+        self.assertTrue(result.stdout.decode("utf-8").startswith("arg[0]: [from-user]\n"), result.stdout)
+
+    def test_restart_happens_unless_the_image_forbids_it(self):
+        for name, extra, restarts in (("Restart", [], 1), ("NoRestart", ["--no-restart"], 0)):
+            with self.subTest(name):
+                root = self.make(name, "--jar", self.plain_jar, "--main-jar", "hello.jar", *extra)
+                result = self.start(root, name, debug=True)
+                log = result.stderr.decode("utf-8", errors="replace")
+                self.assertEqual(result.returncode, 0, log)
+                self.assertEqual(log.count(f"execv({root / name})"), restarts, log)
+                self.assertEqual(log.count("Entering app::launch"), 1 + restarts, log)
+                # Either way the application sees the application directory in the variable.
+                self.assertIn(f"LD_LIBRARY_PATH: [{root / 'app'}]\n", result.stdout.decode("utf-8"))
