@@ -565,3 +565,51 @@ class LinuxImageStartTest(unittest.TestCase):
                 self.assertEqual(log.count("Entering app::launch"), 1 + restarts, log)
                 # Either way the application sees the application directory in the variable.
                 self.assertIn(f"LD_LIBRARY_PATH: [{root / 'app'}]\n", result.stdout.decode("utf-8"))
+
+
+WINDOWS_LAUNCHER = REPO / "build" / "windows-x64" / "bin" / "applauncher.exe"
+# The test-only Java launcher library of the windows-x64 build: it records what JLI_Launch receives.
+WINDOWS_STANDIN_RUNTIME = REPO / "build" / "windows-x64" / "standin" / "runtime"
+WINE_RUN = REPO / "cmake" / "wine-run"
+
+
+def windows_path(path):
+    """The path of a host file as Wine's programs see it (drive Z: is the host's root)."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+@unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
+                     f"the windows-x64 launcher or its stand-in runtime is not built under {REPO / 'build'} "
+                     f"(cmake --preset windows-x64 && cmake --build --preset windows-x64)")
+class WindowsImageStartTest(unittest.TestCase):
+    """A windows-x64 image started under Wine hands the configured values to JLI_Launch exactly."""
+
+    def setUp(self):
+        self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-wine-"))
+        self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+
+    def launch_arguments(self, root, name):
+        report = self.tmp / "report.txt"
+        env = dict(os.environ, STANDIN_REPORT_FILE=windows_path(report))
+        env.pop("TARVIK_DEBUG", None)
+        result = subprocess.run([str(WINE_RUN), str(root / f"{name}.exe")], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        facts = dict(line.split("=", 1) for line in report.read_text().splitlines())
+        return [bytes.fromhex(facts[f"argv.{i}"]).decode("ascii") for i in range(int(facts["argc"]))]
+
+    def test_configured_values_reach_jli_launch(self):
+        jar = self.tmp / "hello.jar"
+        jar.write_bytes(b"PK")
+        options = ["-Dprice=$5", "-Dshare=\\\\server\\$share", "-Dempty="]
+        arguments = ["$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}"]
+        root = self.tmp / "Hello"
+        result = run_make_image("--name", "Hello", "--target", "windows-x64", "--launcher", WINDOWS_LAUNCHER,
+                                "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                "--no-restart", *[w for o in options for w in ("--java-option", o)],
+                                *[w for a in arguments for w in ("--argument", a)], "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        launcher = windows_path(root / "Hello.exe")
+        self.assertEqual(self.launch_arguments(root, "Hello"),
+                         [launcher, *options, "-Dtarvik.app-path=" + launcher,
+                          "-jar", windows_path(root / "app" / "hello.jar"), *arguments])
