@@ -41,3 +41,11 @@ else()
     target_compile_definitions(launcher_applauncher ${applauncher_scope}
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
 endif()
+
+# The Linux launcher: its entry point over the libraries. Its dynamic symbol
+# table exports jvmLauncherGetAPI.
+if(NOT WIN32)
+    add_executable(applauncher ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncher.cpp)
+    target_link_libraries(applauncher PRIVATE launcher_applauncher launcher_common)
+    set_target_properties(applauncher PROPERTIES ENABLE_EXPORTS ON)
+endif()

@@ -122,16 +122,6 @@ private:
     Properties pending;
 };
 
-// A directory opens as a stream on some platforms and fails at its first read;
-// peeking catches that before any line is taken.
-bool isReadable(std::ifstream& stream) {
-    if (!stream.good()) {
-        return false;
-    }
-    stream.peek();
-    return !stream.bad();
-}
-
 void dropCarriageReturn(std::string& line) {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -317,8 +307,7 @@ std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
 
 CfgFile CfgFile::load(const WideString& path) {
     std::ifstream stream;
-    FileUtils::openInputFile(stream, path);
-    if (!isReadable(stream)) {
+    if (!FileUtils::openInputFile(stream, path)) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));

@@ -1,0 +1,81 @@
+// LaunchSteps.cpp - the restart decision and the per-user lookup directories.
+#include "LaunchSteps.h"
+
+#include <utility>
+
+#include "Dll.h"
+#include "FileUtils.h"
+#include "JavaRuntime.h"
+#include "Log.h"
+#include "PackageFile.h"
+#include "RuntimeLibraries.h"
+#include "SysInfo.h"
+
+AppLauncher launcherForImage(const WideString& libEnvVariableName, WideString& packageName) {
+    const WideString imageRoot = FileUtils::parentPath(SysInfo::executablePath());
+    const WideString appDir = FileUtils::PathBuilder().append(imageRoot).append(L"app");
+    packageName = PackageFile::loadFromAppDir(appDir).packageName();
+    AppLauncher launcher;
+    launcher.setImageRoot(imageRoot);
+    for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
+        launcher.addJvmLibName(name);
+    }
+    launcher.setAppDir(appDir)
+        .setLibEnvVariableName(libEnvVariableName)
+        .setDefaultRuntimePath(FileUtils::PathBuilder().append(imageRoot).append(L"runtime"));
+    return launcher;
+}
+
+void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm>),
+                      void (*startInProcess)(const Jvm&)) {
+    CfgFile cfg;
+    const bool restarting = needRestartLauncher(launcher, cfg);
+    // The description is built on both paths, so that a configuration or runtime
+    // that cannot be used fails before any restart.
+    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    if (restarting) {
+        restart(std::move(jvm));
+    }
+    startInProcess(*jvm);
+}
+
+void loadRuntimeAndLaunch(const Jvm& jvm) {
+    const std::unique_ptr<Dll> javaLauncher = loadDll(jvm.libraryPath());
+    std::unique_ptr<Dll> splashScreen;
+    if (jvm.hasSplashArgument()) {
+        // The JVM library is loaded only so that the splash screen library finds
+        // it in memory; the splash screen library stays loaded for the run.
+        const std::unique_ptr<Dll> serverJvm = loadDll(serverJvmDllPath(jvm));
+        splashScreen = loadDll(splashScreenDllPath(jvm));
+    }
+    jvm.launch();
+}
+
+bool needRestartLauncher(AppLauncher& launcher, CfgFile& cfg) {
+    if (launcher.libEnvVariableContainsAppDir()) {
+        return false;
+    }
+    cfg = std::move(*launcher.createCfgFile());
+    launcher.setCfgFile(&cfg);
+    const CfgFile::Properties& application = cfg.getProperties(CfgFile::SectionName::Application);
+    const auto noRestart = application.find(CfgFile::PropertyName::winNoRestart);
+    if (noRestart == application.end()) {
+        return true;
+    }
+    const bool forbidden = CfgFile::asBoolean(*noRestart);
+    LOG_TRACE(L"win.norestart=" << (forbidden ? L"true" : L"false") << L" from config file");
+    return !forbidden;
+}
+
+void addCfgFileLookupDirForEnvVariable(const WideString& packageName, AppLauncher& launcher,
+                                       const WideString& variable, const WideString& subdirectory) {
+    WideString value;
+    try {
+        value = SysInfo::envVariable(variable);
+    }
+    JP_CATCH_ALL
+    if (!value.empty()) {
+        launcher.addCfgFileLookupDir(
+            FileUtils::PathBuilder().append(value).append(subdirectory).append(packageName));
+    }
+}

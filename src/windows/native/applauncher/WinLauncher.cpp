@@ -1,0 +1,149 @@
+// WinLauncher.cpp - the Windows launcher: entry point, launch sequence and the
+// restart inside a job object (only Win32 specific code).
+#include <memory>
+#include <new>
+
+#include "Executor.h"
+#include "FileUtils.h"
+#include "LaunchSteps.h"
+#include "Log.h"
+#include "SysInfo.h"
+#include "WinApp.h"
+#include "WinHeaders.h"
+#include "WinScopedHandle.h"
+
+namespace {
+
+void enableConsoleCtrlHandler() {
+    // The launcher ignores Ctrl+C from now on; the child decides what it does.
+    if (!SetConsoleCtrlHandler(nullptr, TRUE)) {
+        JP_THROW_SYS_ERROR(SetConsoleCtrlHandler, L"SetConsoleCtrlHandler(NULL, TRUE) failed");
+    }
+}
+
+// Runs the child on a worker thread while the main thread pumps the messages of
+// a message-only window, so that the waiting launcher still answers the system.
+class RunExecutorWithMsgLoop {
+public:
+    static int apply(Executor& executor) {
+        RunExecutorWithMsgLoop loop(executor);
+        return loop.runLoop();
+    }
+
+private:
+    explicit RunExecutorWithMsgLoop(Executor& executor) : executor(executor), exitCode(1) {
+        messageWindow = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+        if (!messageWindow) {
+            JP_THROW_SYS_ERROR(CreateWindowExW, L"CreateWindowEx() failed");
+        }
+    }
+
+    int runLoop() {
+        ScopedHandle thread(
+            CreateThread(nullptr, 0, &RunExecutorWithMsgLoop::run, this, 0, nullptr));
+        if (!thread) {
+            JP_THROW_SYS_ERROR(CreateThread, L"CreateThread() failed");
+        }
+        MSG message;
+        for (BOOL got = GetMessageW(&message, messageWindow, 0, 0); got != 0;
+             got = GetMessageW(&message, messageWindow, 0, 0)) {
+            if (got == -1) {
+                JP_THROW_SYS_ERROR(GetMessageW, L"GetMessage() failed");
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        // The worker stored the exit code before it posted WM_QUIT; it is read
+        // only once the worker has ended.
+        if (WaitForSingleObject(thread.get(), INFINITE) == WAIT_FAILED) {
+            JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+        }
+        LOG_TRACE(L"Executor worker thread terminated. Exit code="
+                  << static_cast<unsigned>(exitCode));
+        thread.reset();
+        return exitCode;
+    }
+
+    static DWORD WINAPI run(void* self) {
+        static_cast<RunExecutorWithMsgLoop*>(self)->waitForChild();
+        return 0;
+    }
+
+    void waitForChild() {
+        try {
+            exitCode = executor.execAndWaitForExit();
+        }
+        JP_CATCH_ALL
+        try {
+            // WM_QUIT is posted to the thread that owns the window, the main one.
+            if (!PostMessageW(messageWindow, WM_QUIT, 0, 0)) {
+                JP_THROW_SYS_ERROR(PostMessageW, L"PostMessage(WM_QUIT) failed");
+            }
+        } catch (const std::runtime_error& error) {
+            reportException(JP_SOURCE_POSITION, error);
+            ExitProcess(1);
+        }
+    }
+
+    Executor& executor;
+    int exitCode;
+    HWND messageWindow;
+};
+
+ScopedHandle createKillOnCloseJob() {
+    ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) {
+        JP_THROW_SYS_ERROR(CreateJobObjectW, L"CreateJobObject() failed");
+    }
+    // The child ends when the job's last handle closes, with the launcher; the
+    // processes that the child starts leave the job and live on.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits))) {
+        JP_THROW_SYS_ERROR(SetInformationJobObject, L"SetInformationJobObject() failed");
+    }
+    return job;
+}
+
+[[noreturn]] void restartLauncher(std::unique_ptr<Jvm> jvm) {
+    jvm->applyEnvironment();
+    jvm.reset();
+    const ScopedHandle job = createKillOnCloseJob();
+    Executor executor(SysInfo::executablePath());
+    executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
+    for (const WideString& argument : SysInfo::getCommandArgs(SysInfo::DropProgramName)) {
+        executor.arguments().push_back(argument);
+    }
+    executor.setProcessCreatedCallback([](HANDLE) { enableConsoleCtrlHandler(); });
+    const int code = RunExecutorWithMsgLoop::apply(executor);
+    // The job handle closes with the process; the child has ended by now.
+    std::exit(code);
+}
+
+void startJvmInProcess(const Jvm& jvm) {
+    const WideString libraryDir = FileUtils::parentPath(jvm.libraryPath());
+    // The runtime's libraries find their dependencies in this directory.
+    SetDllDirectoryW(libraryDir.c_str());
+    LOG_TRACE(L"SetDllDirectory to: " << libraryDir);
+    loadRuntimeAndLaunch(jvm);
+}
+
+void launchApp() {
+    AllowSetForegroundWindow(ASFW_ANY);
+    WideString packageName;
+    AppLauncher launcher = launcherForImage(L"PATH", packageName);
+    if (!packageName.empty()) {
+        addCfgFileLookupDirForEnvVariable(packageName, launcher, L"LOCALAPPDATA");
+        addCfgFileLookupDirForEnvVariable(packageName, launcher, L"APPDATA");
+    }
+    launchConfigured(launcher, restartLauncher, startJvmInProcess);
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    return app::wlaunch(std::nothrow, launchApp);
+}
