@@ -15,15 +15,17 @@
 // - GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2: glibc's AVX2 wmemcmp, which
 //   std::wstring comparisons use, reads whole 32-byte vectors past the end of
 //   short blocks (harmless, it never crosses a page), and this valgrind does not
-//   replace that function. The SSE2 variant it picks then does not, so nothing
-//   of the launcher's call paths needs a suppression.
-// - The failure paths run without any suppression. The full start uses
-//   tests/linux/valgrind/jvm.supp, which suppresses only reports whose stack
-//   passes through the JVM (libjvm.so: uninitialised values and reads in its
-//   interpreter and class loading) or its leaks and those of the Java launcher
-//   library (libjli.so: argument copies, thread structures); the JVM is not ours
-//   and does not free everything before the process ends. The Java program runs
-//   interpreted with the serial collector to keep the run short.
+//   replace that function. The SSE2 variant picked instead does not, so the
+//   launcher's own string comparisons stay checked with nothing suppressed.
+// - tests/linux/valgrind/glibc.supp, used by every run, holds the one report of
+//   the C library's own code that remains: the dynamic loader's private strncmp
+//   reading whole words past a short block (see there).
+// - The full start also uses tests/linux/valgrind/jvm.supp, which suppresses only
+//   reports whose stack passes through the JVM (libjvm.so: uninitialised values
+//   and reads in its interpreter and class loading) or its leaks and those of the
+//   Java launcher library (libjli.so: argument copies, thread structures); the
+//   JVM is not ours and does not free everything before the process ends. The
+//   Java program runs interpreted with the serial collector to keep the run short.
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -58,9 +60,10 @@ RunResult startUnderMemcheck(const LauncherImage& image, bool withJvmSuppression
                 "--show-leak-kinds=definite",
                 "--keep-debuginfo=yes",
                 "--num-callers=40",
-                "--trace-children=yes"};
+                "--trace-children=yes",
+                "--suppressions=" LAUNCHER_VALGRIND_SUPPRESSIONS_DIR "/glibc.supp"};
     if (withJvmSuppressions) {
-        run.args.push_back("--suppressions=" LAUNCHER_VALGRIND_JVM_SUPPRESSIONS);
+        run.args.push_back("--suppressions=" LAUNCHER_VALGRIND_SUPPRESSIONS_DIR "/jvm.supp");
     }
     run.args.push_back(image.launcher().string());
     run.args.insert(run.args.end(), args.begin(), args.end());
