@@ -283,6 +283,19 @@ std::string javaEscaped(const std::string& utf8) {
     return result;
 }
 
+std::string loaderFailure(const std::string& err, const std::string& call,
+                          const std::string& loaderText) {
+    const std::string prefix = call + " failed. System error [";
+    std::string code = "?";
+    if (err.rfind(prefix, 0) == 0) {
+        const size_t end = err.find_first_not_of("0123456789", prefix.size());
+        if (end != std::string::npos && end > prefix.size() && err[end] == ']') {
+            code = err.substr(prefix.size(), end - prefix.size());
+        }
+    }
+    return prefix + code + "](system error " + code + " (" + loaderText + "))";
+}
+
 std::string ownExecutable() {
     return fs::read_symlink("/proc/self/exe").string();
 }

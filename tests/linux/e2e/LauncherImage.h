@@ -104,6 +104,12 @@ std::string javaValue(const std::string& out, const std::string& key);
 // printable ASCII, and the backslash, as "\u" and four hex digits.
 std::string javaEscaped(const std::string& utf8);
 
+// The launcher's message for a failed dynamic loader call: "CALL failed. System
+// error [N](system error N (LOADER TEXT))". N is whatever errno held after the
+// call, so it is taken from `err`; "?" when `err` does not start that way.
+std::string loaderFailure(const std::string& err, const std::string& call,
+                          const std::string& loaderText);
+
 // The path of this test program, as the system reports it for a process.
 std::string ownExecutable();
 

@@ -128,10 +128,28 @@ TEST(LinuxLauncherArguments, CommandLineArgumentsReplaceTheDefaultsExactly) {
 TEST(LinuxLauncher, SystemExitCodeIsTheLauncherExitCode) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    const RunResult result = image.start({"exit=3"});
-    EXPECT_EQ(result.exitCode, 3) << describe(result);
-    EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"exit=3"});
-    EXPECT_EQ(result.err, "");
+    for (const int code : {3, 255}) {
+        const std::string arg = "exit=" + std::to_string(code);
+        const RunResult result = image.start({arg});
+        EXPECT_EQ(result.exitCode, code) << describe(result);
+        EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{arg});
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// The JVM reports the exception itself; JLI_Launch then fails, and the launcher's
+// message ends standard error.
+TEST(LinuxLauncher, UncaughtExceptionFailsTheLaunch) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const RunResult result = image.start({"throw"});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_NE(result.err.find("java.lang.IllegalStateException: thrown on request"),
+              std::string::npos)
+        << result.err;
+    const std::string message = "\nFailed to launch JVM\n";
+    ASSERT_GE(result.err.size(), message.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message) << result.err;
 }
 
 // The restart replaces the process image (execv) with the application directory
@@ -257,27 +275,29 @@ TEST(LinuxLauncher, WholeFileNamePlusCfgNamesTheConfiguration) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValue(result.out, "app.path"), javaEscaped(image.launcher().string()));
     EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"process"});
-    EXPECT_EQ(javaValue(result.out, "ld.library.path"), javaEscaped(image.appDir().string()));
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), javaEscaped(image.appDir().string()));
 }
 
 // With a package name the per-user directories come first: $XDG_CONFIG_HOME/<package>
 // when XDG_CONFIG_HOME is set and not empty, then $HOME/.config/<package>, then
 // the application directory. APPDIR stays the image's application directory.
+enum class XdgConfigHome { Unset, Empty, Set };
+
 TEST(LinuxLauncherConfigLookup, PerUserConfigurationWinsOverTheApplicationDirectory) {
     const struct {
         const char* what;
         bool packageFile;
         bool inXdg;
         bool inHome;
-        std::optional<std::string> xdgValue; // relative to the scratch directory
+        XdgConfigHome xdgConfigHome;
         std::string winner;
     } cases[] = {
-        {"XDG and HOME both hold one", true, true, true, "xdg", "xdg"},
-        {"XDG directory without the file", true, false, true, "xdg", "home"},
-        {"XDG_CONFIG_HOME unset", true, true, true, std::nullopt, "home"},
-        {"XDG_CONFIG_HOME empty", true, true, true, "", "home"},
-        {"no per-user file", true, false, false, "xdg", "app"},
-        {"no package file", false, true, true, "xdg", "app"},
+        {"XDG and HOME both hold one", true, true, true, XdgConfigHome::Set, "xdg"},
+        {"XDG directory without the file", true, false, true, XdgConfigHome::Set, "home"},
+        {"XDG_CONFIG_HOME unset", true, true, true, XdgConfigHome::Unset, "home"},
+        {"XDG_CONFIG_HOME empty", true, true, true, XdgConfigHome::Empty, "home"},
+        {"no per-user file", true, false, false, XdgConfigHome::Set, "app"},
+        {"no package file", false, true, true, XdgConfigHome::Set, "app"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,9 +320,11 @@ TEST(LinuxLauncherConfigLookup, PerUserConfigurationWinsOverTheApplicationDirect
         }
         fs::create_directories(xdg);
         Environment environment;
-        environment["XDG_CONFIG_HOME"] =
-            !c.xdgValue ? std::nullopt
-                        : std::optional<std::string>(c.xdgValue->empty() ? "" : xdg.string());
+        if (c.xdgConfigHome == XdgConfigHome::Set) {
+            environment["XDG_CONFIG_HOME"] = xdg.string();
+        } else if (c.xdgConfigHome == XdgConfigHome::Empty) {
+            environment["XDG_CONFIG_HOME"] = "";
+        }
         const RunResult result = image.start({}, environment);
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{c.winner});
@@ -394,13 +416,9 @@ TEST(LinuxLauncherFailure, RuntimeLibraryWithoutJliLaunch) {
     fs::create_directories(library.parent_path());
     fs::copy_file(LAUNCHER_STANDIN_NOENTRY_JLI, library);
     const RunResult result = image.start();
-    const std::string prefix = "dlsym(" + library.string() + ", JLI_Launch) failed. System error [";
-    ASSERT_EQ(result.err.rfind(prefix, 0), 0u) << describe(result);
-    const std::string code = result.err.substr(prefix.size(), result.err.find(']') - prefix.size());
-    ASSERT_FALSE(code.empty());
-    ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-    expectFailure(result, prefix + code + "](system error " + code + " (" + library.string() +
-                              ": undefined symbol: JLI_Launch))");
+    expectFailure(result,
+                  e2e::loaderFailure(result.err, "dlsym(" + library.string() + ", JLI_Launch)",
+                                     library.string() + ": undefined symbol: JLI_Launch"));
 }
 
 // TARVIK_DEBUG=true writes the trace of both processes to standard error; the

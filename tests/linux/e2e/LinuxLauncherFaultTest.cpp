@@ -202,12 +202,8 @@ TEST(LinuxLauncherFault, RuntimeLibraryThatIsNotALibrary) {
     }
     LauncherImage::writeFile(library, text);
     const RunResult result = image.start();
-    const std::string prefix = "dlopen(" + library.string() + ") failed. System error [";
-    ASSERT_EQ(result.err.rfind(prefix, 0), 0u) << describe(result);
-    const std::string code = result.err.substr(prefix.size(), result.err.find(']') - prefix.size());
-    ASSERT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
-    expectFailure(result, prefix + code + "](system error " + code + " (" + library.string() +
-                              ": invalid ELF header))");
+    expectFailure(result, e2e::loaderFailure(result.err, "dlopen(" + library.string() + ")",
+                                             library.string() + ": invalid ELF header"));
 }
 
 std::map<std::string, std::string> readReport(const fs::path& path) {

@@ -20,7 +20,11 @@ public final class PrintLaunch {
             if (c >= 0x20 && c < 0x7f && c != '\\') {
                 result.append(c);
             } else {
-                result.append(String.format("\\u%04x", (int) c));
+                // By hand: String.format is slow for texts of megabytes.
+                result.append("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4) {
+                    result.append(Character.forDigit((c >> shift) & 0xf, 16));
+                }
             }
         }
         return result.toString();
