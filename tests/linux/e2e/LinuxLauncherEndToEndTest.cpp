@@ -229,7 +229,7 @@ TEST(LinuxLauncherRestart, NoRestartValueDecidesWhetherTheProcessIsRestarted) {
 // however it was started (a relative path, a symbolic link elsewhere, an argv[0]
 // that names something else), its image is the one it lives in and
 // "-Dtarvik.app-path=" holds its absolute, resolved path.
-TEST(LinuxLauncherAppPath, IsTheResolvedAbsolutePathHoweverTheLauncherWasStarted) {
+TEST(LinuxLauncherAppPath, IsTheAbsolutePathWithSymlinksResolvedHoweverStarted) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
     const fs::path link = image.scratch() / "bin" / "hello";

@@ -4,6 +4,7 @@
 // fail with a clear message and exit code 1, never crash or hang.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -144,8 +145,11 @@ TEST(LinuxLauncherFault, TenThousandArgumentsArriveThroughTheRestart) {
         expected.push_back(javaEscaped(arg));
     }
     const std::vector<std::string> arrived = javaValues(result.out, "arg");
-    EXPECT_EQ(arrived.size(), expected.size());
-    EXPECT_TRUE(arrived == expected);
+    ASSERT_EQ(arrived.size(), expected.size());
+    const auto difference = std::mismatch(arrived.begin(), arrived.end(), expected.begin());
+    EXPECT_EQ(difference.first, arrived.end())
+        << "argument " << difference.first - arrived.begin() << " is \"" << *difference.first
+        << "\" instead of \"" << *difference.second << "\"";
     EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
     EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
 }
