@@ -5,17 +5,10 @@
 #include <memory>
 #include <new>
 
-#include "AppLauncher.h"
-#include "CfgFile.h"
-#include "Dll.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
-#include "JvmLauncher.h"
 #include "LaunchSteps.h"
 #include "LinuxSysInfo.h"
 #include "Log.h"
-#include "PackageFile.h"
-#include "RuntimeLibraries.h"
 #include "SysInfo.h"
 #include "app.h"
 
@@ -36,16 +29,6 @@ char** launcherArgv = nullptr;
     JP_THROW_SYS_ERROR(execv, L"execv(" << executable << L") failed");
 }
 
-void startJvmInProcess(const Jvm& jvm) {
-    const std::unique_ptr<Dll> javaLauncher = loadDll(jvm.libraryPath());
-    std::unique_ptr<Dll> splashScreen;
-    if (jvm.hasSplashArgument()) {
-        const std::unique_ptr<Dll> serverJvm = loadDll(serverJvmDllPath(jvm));
-        splashScreen = loadDll(splashScreenDllPath(jvm));
-    }
-    jvm.launch();
-}
-
 void addUserConfigLookupDirs(const WideString& packageName, AppLauncher& launcher) {
     const WideString xdgConfigHome = SysInfo::envVariableOrDefault(L"XDG_CONFIG_HOME", L"");
     if (!xdgConfigHome.empty()) {
@@ -55,30 +38,12 @@ void addUserConfigLookupDirs(const WideString& packageName, AppLauncher& launche
 }
 
 void launchApp() {
-    const WideString launcherPath = SysInfo::executablePath();
-    const WideString imageRoot = FileUtils::parentPath(launcherPath);
-    const WideString appDir = FileUtils::PathBuilder().append(imageRoot).append(L"app");
-    const WideString packageName = PackageFile::loadFromAppDir(appDir).packageName();
-
-    AppLauncher launcher;
-    launcher.setImageRoot(imageRoot);
-    for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
-        launcher.addJvmLibName(name);
-    }
-    launcher.setAppDir(appDir);
-    launcher.setLibEnvVariableName(L"LD_LIBRARY_PATH");
-    launcher.setDefaultRuntimePath(FileUtils::PathBuilder().append(imageRoot).append(L"runtime"));
+    WideString packageName;
+    AppLauncher launcher = launcherForImage(L"LD_LIBRARY_PATH", packageName);
     if (!packageName.empty()) {
         addUserConfigLookupDirs(packageName, launcher);
     }
-
-    CfgFile cfg;
-    const bool restart = needRestartLauncher(launcher, cfg);
-    std::unique_ptr<Jvm> jvm(launcher.createJvmLauncher());
-    if (restart) {
-        restartLauncher(std::move(jvm));
-    }
-    startJvmInProcess(*jvm);
+    launchConfigured(launcher, restartLauncher, loadRuntimeAndLaunch);
 }
 
 } // namespace

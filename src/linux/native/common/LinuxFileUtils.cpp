@@ -67,8 +67,9 @@ bool pathExists(const WideString& path) {
     return !path.empty() && stat(tstrings::encodeAnsi(path).c_str(), &status) == 0;
 }
 
-void openInputFile(std::ifstream& stream, const WideString& path) {
+bool openInputFile(std::ifstream& stream, const WideString& path) {
     stream.open(tstrings::encodeAnsi(path), std::ios::in | std::ios::binary);
+    return isReadable(stream);
 }
 
 WideString toAbsolutePath(const WideString& path) {

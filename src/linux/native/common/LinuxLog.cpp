@@ -2,9 +2,31 @@
 // specific code).
 #include "Log.h"
 
+#include <pthread.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+// getpid and gettid are system calls each time (glibc caches neither), and every
+// record asks for both: the ids are kept after the first call. A forked child
+// has a new process id and its forking thread a new thread id, so the fork
+// handler forgets both there. Zero is never a valid id.
+std::atomic<pid_t> cachedProcessId{0};
+thread_local pid_t cachedThreadId = 0;
+
+void forgetIdsInChild() {
+    cachedProcessId.store(0, std::memory_order_relaxed);
+    cachedThreadId = 0;
+}
+
+[[maybe_unused]] const int forkHandlerInstalled =
+    pthread_atfork(nullptr, nullptr, forgetIdsInChild);
+
+} // namespace
 
 namespace LogPlatform {
 
@@ -24,11 +46,19 @@ LocalTime localTime() {
 }
 
 std::uint32_t currentProcessId() {
-    return static_cast<std::uint32_t>(getpid());
+    pid_t id = cachedProcessId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = getpid();
+        cachedProcessId.store(id, std::memory_order_relaxed);
+    }
+    return static_cast<std::uint32_t>(id);
 }
 
 std::uint32_t currentThreadId() {
-    return static_cast<std::uint32_t>(gettid());
+    if (cachedThreadId == 0) {
+        cachedThreadId = gettid();
+    }
+    return static_cast<std::uint32_t>(cachedThreadId);
 }
 
 } // namespace LogPlatform

@@ -2,7 +2,9 @@
 // expansion of macro references in its values.
 #include "CfgFile.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -120,16 +122,6 @@ private:
     Properties pending;
 };
 
-// A directory opens as a stream on some platforms and fails at its first read;
-// peeking catches that before any line is taken.
-bool isReadable(std::ifstream& stream) {
-    if (!stream.good()) {
-        return false;
-    }
-    stream.peek();
-    return !stream.bad();
-}
-
 void dropCarriageReturn(std::string& line) {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
@@ -157,14 +149,20 @@ bool isNameUnit(wchar_t unit) {
 
 // Calls visit(value) for every value: sections and keys in ascending order,
 // values in list order.
-template <class Visit> void forEachValue(SectionMap& sections, Visit visit) {
-    for (auto& section : sections) {
-        for (auto& property : section.second) {
-            for (WideString& value : property.second) {
+template <class Visit> void forEachValue(const SectionMap& sections, Visit visit) {
+    for (const auto& section : sections) {
+        for (const auto& property : section.second) {
+            for (const WideString& value : property.second) {
                 visit(value);
             }
         }
     }
+}
+
+size_t countValues(const SectionMap& sections) {
+    size_t count = 0;
+    forEachValue(sections, [&count](const WideString&) { ++count; });
+    return count;
 }
 
 std::set<WideString> referencedNames(const std::vector<TokenList>& tokenLists) {
@@ -212,9 +210,21 @@ private:
     std::map<WideString, WideString> environment;
 };
 
-// Substitutes the known references of one value and resolves its escapes.
+// "Map [<from>] into [<to>]", made in one allocation: there is one such record
+// for every changed value.
+WideString mappingMessage(const WideString& from, const WideString& to) {
+    static const wchar_t prefix[] = L"Map [";
+    static const wchar_t middle[] = L"] into [";
+    WideString message;
+    message.reserve(from.size() + to.size() + std::size(prefix) + std::size(middle));
+    message.append(prefix).append(from).append(middle).append(to).push_back(L']');
+    return message;
+}
+
+// The value with the known references substituted and its escapes resolved.
 // Substituted text is never scanned again.
-void expand_macros(WideString& value, const TokenList& tokens, const MacroValues& values) {
+WideString expand_macros(const WideString& value, const TokenList& tokens,
+                         const MacroValues& values) {
     WideString expanded;
     expanded.reserve(value.size());
     for (const MacroToken& token : tokens) {
@@ -233,9 +243,9 @@ void expand_macros(WideString& value, const TokenList& tokens, const MacroValues
         }
     }
     if (expanded != value) {
-        LOG_TRACE(L"Map [" << value << L"] into [" << expanded << L"]");
-        value = std::move(expanded);
+        LOG_TRACE_TEXT(mappingMessage(value, expanded));
     }
+    return expanded;
 }
 
 } // namespace
@@ -252,6 +262,11 @@ WideString MacroToken::macroName() const {
 
 std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
     std::vector<MacroToken> tokens;
+    // Each "$" or backslash starts at most one special token, with at most one
+    // literal run before it: reserving for that saves the vector's regrowth.
+    const size_t specials = static_cast<size_t>(std::count_if(
+        value.begin(), value.end(), [](wchar_t unit) { return unit == L'$' || unit == L'\\'; }));
+    tokens.reserve(2 * specials + 1);
     const size_t size = value.size();
     size_t runStart = 0;
     size_t at = 0;
@@ -292,8 +307,7 @@ std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
 
 CfgFile CfgFile::load(const WideString& path) {
     std::ifstream stream;
-    FileUtils::openInputFile(stream, path);
-    if (!isReadable(stream)) {
+    if (!FileUtils::openInputFile(stream, path)) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));
@@ -356,16 +370,29 @@ CfgFile& CfgFile::setPropertyValue(const SectionName& section, const PropertyNam
 }
 
 CfgFile CfgFile::expandMacros(const Macros& macros) const {
-    CfgFile copy(*this);
     std::vector<TokenList> tokenLists;
-    forEachValue(copy.sections, [&tokenLists](WideString& value) {
+    tokenLists.reserve(countValues(sections));
+    forEachValue(sections, [&tokenLists](const WideString& value) {
         tokenLists.push_back(MacroToken::tokenize(value));
     });
     const MacroValues values(macros, tokenLists);
+    // The copy is built from the expanded values, in the visiting order of the
+    // tokenising pass, rather than copied whole and then overwritten: each value
+    // is made once.
+    CfgFile copy;
     auto tokens = tokenLists.cbegin();
-    forEachValue(copy.sections, [&tokens, &values](WideString& value) {
-        expand_macros(value, *tokens++, values);
-    });
+    for (const auto& section : sections) {
+        Properties& properties =
+            copy.sections.emplace_hint(copy.sections.end(), section.first, Properties())->second;
+        for (const auto& property : section.second) {
+            StringArray& expanded =
+                properties.emplace_hint(properties.end(), property.first, StringArray())->second;
+            expanded.reserve(property.second.size());
+            for (const WideString& value : property.second) {
+                expanded.push_back(expand_macros(value, *tokens++, values));
+            }
+        }
+    }
     return copy;
 }
 

@@ -3,9 +3,53 @@
 
 #include <utility>
 
+#include "Dll.h"
 #include "FileUtils.h"
+#include "JavaRuntime.h"
 #include "Log.h"
+#include "PackageFile.h"
+#include "RuntimeLibraries.h"
 #include "SysInfo.h"
+
+AppLauncher launcherForImage(const WideString& libEnvVariableName, WideString& packageName) {
+    const WideString imageRoot = FileUtils::parentPath(SysInfo::executablePath());
+    const WideString appDir = FileUtils::PathBuilder().append(imageRoot).append(L"app");
+    packageName = PackageFile::loadFromAppDir(appDir).packageName();
+    AppLauncher launcher;
+    launcher.setImageRoot(imageRoot);
+    for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
+        launcher.addJvmLibName(name);
+    }
+    launcher.setAppDir(appDir)
+        .setLibEnvVariableName(libEnvVariableName)
+        .setDefaultRuntimePath(FileUtils::PathBuilder().append(imageRoot).append(L"runtime"));
+    return launcher;
+}
+
+void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm>),
+                      void (*startInProcess)(const Jvm&)) {
+    CfgFile cfg;
+    const bool restarting = needRestartLauncher(launcher, cfg);
+    // The description is built on both paths, so that a configuration or runtime
+    // that cannot be used fails before any restart.
+    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    if (restarting) {
+        restart(std::move(jvm));
+    }
+    startInProcess(*jvm);
+}
+
+void loadRuntimeAndLaunch(const Jvm& jvm) {
+    const std::unique_ptr<Dll> javaLauncher = loadDll(jvm.libraryPath());
+    std::unique_ptr<Dll> splashScreen;
+    if (jvm.hasSplashArgument()) {
+        // The JVM library is loaded only so that the splash screen library finds
+        // it in memory; the splash screen library stays loaded for the run.
+        const std::unique_ptr<Dll> serverJvm = loadDll(serverJvmDllPath(jvm));
+        splashScreen = loadDll(splashScreenDllPath(jvm));
+    }
+    jvm.launch();
+}
 
 bool needRestartLauncher(AppLauncher& launcher, CfgFile& cfg) {
     if (launcher.libEnvVariableContainsAppDir()) {

@@ -1,8 +1,26 @@
 // LaunchSteps.h - the steps of one launch that the Windows and Linux launchers share.
 #pragma once
 
+#include <memory>
+
 #include "AppLauncher.h"
 #include "CfgFile.h"
+#include "JvmLauncher.h"
+
+// The launcher set up for the image around the running executable: image root,
+// application directory, default runtime directory, the runtime's launcher
+// library candidates and the library search variable. `packageName` receives
+// the name from the application directory's package file.
+AppLauncher launcherForImage(const WideString& libEnvVariableName, WideString& packageName);
+
+// Decides on the restart and builds the launch description, then hands it to
+// `restart`, which does not return, or to `startInProcess`.
+void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm>),
+                      void (*startInProcess)(const Jvm&));
+
+// Loads the runtime's launcher library, with a splash screen also the runtime's
+// JVM and splash screen libraries, and runs the JVM in this process.
+void loadRuntimeAndLaunch(const Jvm& jvm);
 
 // True when the launcher must start itself again with the library search
 // variable extended. It is not needed when that variable already lists the

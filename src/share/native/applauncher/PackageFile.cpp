@@ -8,20 +8,6 @@
 #include "FileUtils.h"
 #include "Log.h"
 
-namespace {
-
-// A directory opens as a stream on Linux and fails only at its first read;
-// peeking turns that into a failure to open, as on Windows.
-bool isReadable(std::ifstream& stream) {
-    if (!stream.good()) {
-        return false;
-    }
-    stream.peek();
-    return !stream.bad();
-}
-
-} // namespace
-
 PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
     const WideString path = FileUtils::PathBuilder().append(appDir).append(L".package");
     if (!FileUtils::pathExists(path)) {
@@ -29,8 +15,7 @@ PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
     }
     LOG_TRACE(L"Read \"" << path << L"\" package file");
     std::ifstream stream;
-    FileUtils::openInputFile(stream, path);
-    if (!isReadable(stream)) {
+    if (!FileUtils::openInputFile(stream, path)) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));

@@ -94,8 +94,20 @@ void logErrorAt(const SourcePosition& position, const WideString& message) {
                              message);
 }
 
+namespace {
+
+// Error texts are UTF-8; one that is not (a system text in another encoding) is
+// widened byte by byte so that nothing of it is lost.
+WideString errorText(const char* what) {
+    const std::string bytes = what ? what : "";
+    const WideString decoded = tstrings::decodeUtf8(bytes);
+    return decoded.empty() && !bytes.empty() ? tstrings::widen(bytes) : decoded;
+}
+
+} // namespace
+
 void reportException(const SourcePosition& position, const std::runtime_error& error) {
-    logErrorAt(position, L"Exception with message '" + tstrings::widen(error.what()) + L"' caught");
+    logErrorAt(position, L"Exception with message '" + errorText(error.what()) + L"' caught");
 }
 
 void reportUnknownException(const SourcePosition& position) {

@@ -24,9 +24,13 @@ WideString removeExtension(const WideString& path);
 // True when anything, a directory included, exists at the path.
 bool pathExists(const WideString& path);
 
-// Opens the file for reading in binary mode; the caller checks the stream state.
-// Readers of text files drop a CR that ends a line themselves.
-void openInputFile(std::ifstream& stream, const WideString& path);
+// Opens the file for reading in binary mode and tells whether it can be read: a
+// directory opens on some platforms but cannot be read, which counts as a
+// failure here, with errno telling why. Readers of text files drop a CR that
+// ends a line themselves.
+bool openInputFile(std::ifstream& stream, const WideString& path);
+// True when the opened stream can be read (the peek that openInputFile makes).
+bool isReadable(std::ifstream& stream);
 
 // The absolute form of the path; the current directory for the empty path.
 WideString toAbsolutePath(const WideString& path);

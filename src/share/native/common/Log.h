@@ -148,6 +148,17 @@ std::uint32_t currentThreadId();
 // The function name of the enclosing function, as records show it.
 #define JP_FUNCTION_NAME (::tstrings::widen(::qualifiedFunctionName(__PRETTY_FUNCTION__)))
 
+// The function name of the enclosing function, worked out once per statement:
+// a statement inside a loop would otherwise parse the signature every time. The
+// text is never freed, so statements that run while the process exits still
+// have it.
+#define JP_CACHED_FUNCTION_NAME                                                                    \
+    ([](const char* signature) -> const WideString& {                                              \
+        static const WideString* const jpName_ =                                                   \
+            new WideString(::tstrings::widen(::qualifiedFunctionName(signature)));                 \
+        return *jpName_;                                                                           \
+    }(__PRETTY_FUNCTION__))
+
 // The log statement: the message is built only when the level is enabled.
 // `message` is anything a wide stream takes.
 #define JP_LOG(level, message)                                                                     \
@@ -156,12 +167,24 @@ std::uint32_t currentThreadId();
         if (jpLogger_.isEnabled(level)) {                                                          \
             std::wostringstream jpText_;                                                           \
             jpText_ << message;                                                                    \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_FUNCTION_NAME.c_str(),               \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(),        \
                             jpText_.str());                                                        \
         }                                                                                          \
     } while (false)
 
+// The same statement for a message that is one wide text expression, built
+// without a text stream. Setting a stream up costs more than the rest of a
+// record; statements that run once per value of a large input use this form.
+#define JP_LOG_TEXT(level, text)                                                                   \
+    do {                                                                                           \
+        ::Logger& jpLogger_ = ::Logger::instance();                                                \
+        if (jpLogger_.isEnabled(level)) {                                                          \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(), text); \
+        }                                                                                          \
+    } while (false)
+
 #define LOG_TRACE(message) JP_LOG(::LogLevel::TRACE, message)
+#define LOG_TRACE_TEXT(text) JP_LOG_TEXT(::LogLevel::TRACE, text)
 #define LOG_WARNING(message) JP_LOG(::LogLevel::WARNING, message)
 #define LOG_ERROR(message) JP_LOG(::LogLevel::ERROR, message)
 

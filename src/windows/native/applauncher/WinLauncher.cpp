@@ -4,17 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "AppLauncher.h"
-#include "CfgFile.h"
-#include "Dll.h"
 #include "Executor.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
-#include "JvmLauncher.h"
 #include "LaunchSteps.h"
 #include "Log.h"
-#include "PackageFile.h"
-#include "RuntimeLibraries.h"
 #include "SysInfo.h"
 #include "WinApp.h"
 #include "WinHeaders.h"
@@ -143,45 +136,21 @@ ScopedHandle createKillOnCloseJob() {
 
 void startJvmInProcess(const Jvm& jvm) {
     const WideString libraryDir = FileUtils::parentPath(jvm.libraryPath());
+    // The runtime's libraries find their dependencies in this directory.
     SetDllDirectoryW(libraryDir.c_str());
     LOG_TRACE(L"SetDllDirectory to: " << libraryDir);
-    const std::unique_ptr<Dll> javaLauncher = loadDll(jvm.libraryPath());
-    std::unique_ptr<Dll> splashScreen;
-    if (jvm.hasSplashArgument()) {
-        // The JVM library is loaded only so that the splash screen library finds
-        // it in memory; the splash screen library stays loaded for the run.
-        const std::unique_ptr<Dll> serverJvm = loadDll(serverJvmDllPath(jvm));
-        splashScreen = loadDll(splashScreenDllPath(jvm));
-    }
-    jvm.launch();
+    loadRuntimeAndLaunch(jvm);
 }
 
 void launchApp() {
     AllowSetForegroundWindow(ASFW_ANY);
-    const WideString launcherPath = SysInfo::executablePath();
-    const WideString imageRoot = FileUtils::parentPath(launcherPath);
-    const WideString appDir = FileUtils::PathBuilder().append(imageRoot).append(L"app");
-    const WideString packageName = PackageFile::loadFromAppDir(appDir).packageName();
-
-    AppLauncher launcher =
-        AppLauncher()
-            .setImageRoot(imageRoot)
-            .addJvmLibName(JavaRuntime::launcherLibraryCandidates().front())
-            .setAppDir(appDir)
-            .setLibEnvVariableName(L"PATH")
-            .setDefaultRuntimePath(FileUtils::PathBuilder().append(imageRoot).append(L"runtime"));
+    WideString packageName;
+    AppLauncher launcher = launcherForImage(L"PATH", packageName);
     if (!packageName.empty()) {
         addCfgFileLookupDirForEnvVariable(packageName, launcher, L"LOCALAPPDATA");
         addCfgFileLookupDirForEnvVariable(packageName, launcher, L"APPDATA");
     }
-
-    CfgFile cfg;
-    const bool restart = needRestartLauncher(launcher, cfg);
-    std::unique_ptr<Jvm> jvm(launcher.createJvmLauncher());
-    if (restart) {
-        restartLauncher(std::move(jvm));
-    }
-    startJvmInProcess(*jvm);
+    launchConfigured(launcher, restartLauncher, startJvmInProcess);
 }
 
 } // namespace

@@ -26,8 +26,9 @@ bool pathExists(const WideString& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void openInputFile(std::ifstream& stream, const WideString& path) {
+bool openInputFile(std::ifstream& stream, const WideString& path) {
     stream.open(path.c_str(), std::ios::in | std::ios::binary);
+    return isReadable(stream);
 }
 
 WideString toAbsolutePath(const WideString& path) {

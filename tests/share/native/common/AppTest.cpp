@@ -146,9 +146,9 @@ TEST_F(AppLaunch, JpErrorGivesOneErrorRecordWithThePlainMessageRemembered) {
     const std::string message = tstrings::encodeUtf8(extra.seen[0].message);
     EXPECT_TRUE(startsWith(message, "Exception with message 'AppTest.cpp(")) << message;
     EXPECT_NE(message.find(") at raiseJpError(): "), std::string::npos) << message;
-    // The record widens what() byte by byte; the remembered message is UTF-8.
-    EXPECT_TRUE(
-        endsWith(extra.seen[0].message, tstrings::widen(plainMessage) + WideString(L"' caught")));
+    // The record and the remembered message both carry the text as written.
+    EXPECT_TRUE(endsWith(extra.seen[0].message,
+                         tstrings::decodeUtf8(plainMessage) + WideString(L"' caught")));
     EXPECT_EQ(extra.seen[0].lastErrorMsg, plainMessage);
     EXPECT_EQ(app::lastErrorMsg(), "") << "the message is forgotten when the run ends";
 }

@@ -73,12 +73,15 @@ TEST(ErrorReporting, ReportersWriteOneErrorRecordAtTheCatchingSite) {
     EXPECT_EQ(capture.records()[1].message, L"Unknown exception caught");
 }
 
-TEST(ErrorReporting, ReportedTextIsWidenedByteByByte) {
+TEST(ErrorReporting, ReportedTextIsDecodedAsUtf8AndKeptWhenItIsNot) {
     test::LogCapture capture;
-    reportException(SourcePosition{"F", "f", 1}, std::runtime_error("\xC3\xA4"));
-    ASSERT_EQ(capture.records().size(), 1u);
+    reportException(SourcePosition{"F", "f", 1}, std::runtime_error("J\xC3\xBCrgen"));
+    reportException(SourcePosition{"F", "f", 1}, std::runtime_error("bad \xFF"));
+    ASSERT_EQ(capture.records().size(), 2u);
     EXPECT_EQ(capture.records()[0].message,
-              WideString(L"Exception with message '\u00c3\u00a4' caught"));
+              WideString(L"Exception with message 'J\u00fcrgen' caught"));
+    EXPECT_EQ(capture.records()[1].message,
+              WideString(L"Exception with message 'bad \u00ff' caught"));
 }
 
 TEST(ErrorReporting, AtEndOfScopeSwallowsAndReportsEachError) {

@@ -126,6 +126,42 @@ void traced() {
     LOG_TRACE_FUNCTION();
 }
 
+struct Speaker {
+    void say(int round) const { LOG_TRACE(L"stream " << round); }
+    void sayText(const WideString& text) const { LOG_TRACE_TEXT(L"text " + text); }
+};
+
+template <class T> void sayTemplated(T value) {
+    LOG_WARNING(L"templated " << value);
+}
+
+// Each statement works its function name out once; every later run of it, and
+// each instantiation of a template, still names the function it stands in.
+TEST(Log, StatementsNameTheirFunctionOnEveryRun) {
+    test::LogCapture capture;
+    const Speaker speaker;
+    for (int round = 0; round < 2; ++round) {
+        speaker.say(round);
+        speaker.sayText(std::to_wstring(round));
+    }
+    sayTemplated(1);
+    sayTemplated(L"two");
+    const auto& records = capture.records();
+    ASSERT_EQ(records.size(), 6u);
+    const wchar_t* const expected[][2] = {
+        {L"Speaker::say", L"stream 0"},    {L"Speaker::sayText", L"text 0"},
+        {L"Speaker::say", L"stream 1"},    {L"Speaker::sayText", L"text 1"},
+        {L"sayTemplated", L"templated 1"}, {L"sayTemplated", L"templated two"},
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].function, expected[i][0]) << i;
+        EXPECT_EQ(records[i].message, expected[i][1]) << i;
+        EXPECT_EQ(records[i].file, L"LogTest.cpp") << i;
+    }
+    EXPECT_EQ(records[1].level, L"TRACE");
+    EXPECT_EQ(records[4].level, L"WARNING");
+}
+
 TEST(Log, TraceScopeWritesEntryAndExitRecords) {
     test::LogCapture capture;
     const int line = __LINE__ + 1;

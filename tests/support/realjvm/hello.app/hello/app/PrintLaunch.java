@@ -4,7 +4,10 @@
 // backslash, "u" and four hex digits.
 //
 // Arguments: "exit=N" ends the process with System.exit(N); "throw" ends main
-// with an uncaught exception; every other argument is only printed.
+// with an uncaught exception; "process" adds, after the arguments, the library
+// search path as the program sees it and as the process image was started with
+// (which is what the dynamic loader used), the process id and the command of the
+// parent process; every other argument is only printed.
 package hello.app;
 
 public final class PrintLaunch {
@@ -17,7 +20,11 @@ public final class PrintLaunch {
             if (c >= 0x20 && c < 0x7f && c != '\\') {
                 result.append(c);
             } else {
-                result.append(String.format("\\u%04x", (int) c));
+                // By hand: String.format is slow for texts of megabytes.
+                result.append("\\u");
+                for (int shift = 12; shift >= 0; shift -= 4) {
+                    result.append(Character.forDigit((c >> shift) & 0xf, 16));
+                }
             }
         }
         return result.toString();
@@ -27,7 +34,32 @@ public final class PrintLaunch {
         System.out.println(key + "=" + escaped(value));
     }
 
-    public static void main(String[] args) {
+    // The value a variable had when the process image was started: the kernel
+    // keeps that environment, later changes inside the process do not show there.
+    private static String startVariable(String name) throws java.io.IOException {
+        byte[] all;
+        try (java.io.InputStream in = new java.io.FileInputStream("/proc/self/environ")) {
+            all = in.readAllBytes();
+        }
+        String prefix = name + "=";
+        for (String entry : new String(all, java.nio.charset.StandardCharsets.UTF_8).split("\0")) {
+            if (entry.startsWith(prefix)) {
+                return entry.substring(prefix.length());
+            }
+        }
+        return null;
+    }
+
+    private static void printProcess() throws java.io.IOException {
+        ProcessHandle self = ProcessHandle.current();
+        print("ld.library.path", System.getenv("LD_LIBRARY_PATH"));
+        print("exec.ld.library.path", startVariable("LD_LIBRARY_PATH"));
+        print("pid", Long.toString(self.pid()));
+        print("parent.command",
+              self.parent().flatMap(parent -> parent.info().command()).orElse("(unknown)"));
+    }
+
+    public static void main(String[] args) throws java.io.IOException {
         print("class.path", System.getProperty("java.class.path"));
         print("module.path", System.getProperty("jdk.module.path"));
         print("app.path", System.getProperty("tarvik.app-path"));
@@ -37,6 +69,9 @@ public final class PrintLaunch {
         print("pair", System.getenv("TARVIK_TEST_PAIR"));
         for (String arg : args) {
             print("arg", arg);
+        }
+        if (java.util.Arrays.asList(args).contains("process")) {
+            printProcess();
         }
         System.out.flush();
         for (String arg : args) {

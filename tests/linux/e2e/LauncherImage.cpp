@@ -1,0 +1,303 @@
+// LauncherImage.cpp - building launcher images and running child processes for
+// the end-to-end tests.
+#include "LauncherImage.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "tstrings.h"
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+// Variables of the test's own environment that would change what the launcher or
+// the JVM does, or what they print.
+const char* const removedVariables[] = {
+    "LD_LIBRARY_PATH", "TARVIK_DEBUG", "XDG_CONFIG_HOME",   "HOME",
+    "ASAN_OPTIONS",    "LC_ALL",       "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",
+    "_JAVA_OPTIONS",   "CLASSPATH",    "TARVIK_TEST_PAIR",
+};
+
+const char* const childAsanOptions = "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> childEnvironment(const Environment& changes) {
+    std::map<std::string, std::string> result;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const size_t separator = text.find('=');
+        if (separator != std::string::npos) {
+            result[text.substr(0, separator)] = text.substr(separator + 1);
+        }
+    }
+    for (const char* name : removedVariables) {
+        result.erase(name);
+    }
+    result["LC_ALL"] = "C.UTF-8";
+    result["ASAN_OPTIONS"] = childAsanOptions;
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            result[name] = *value;
+        } else {
+            result.erase(name);
+        }
+    }
+    return result;
+}
+
+// Null-terminated pointer arrays over strings that outlive them.
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (std::string& text : texts) {
+        result.push_back(&text[0]);
+    }
+    result.push_back(nullptr);
+    return result;
+}
+
+struct Account {
+    uid_t user;
+    gid_t group;
+};
+
+Account unprivilegedAccount() {
+    const passwd* nobody = getpwnam("nobody");
+    return nobody ? Account{nobody->pw_uid, nobody->pw_gid} : Account{65534, 65534};
+}
+
+// Only async-signal-safe calls between fork and execve: the test runner may have
+// threads.
+[[noreturn]] void failInChild(const char* what) {
+    const char prefix[] = "child set-up failed: ";
+    ssize_t ignored = write(2, prefix, sizeof(prefix) - 1);
+    ignored = write(2, what, std::strlen(what));
+    ignored = write(2, "\n", 1);
+    (void)ignored;
+    _exit(125);
+}
+
+[[noreturn]] void execChild(const char* program, char** argv, char** envp, const char* directory,
+                            const char* outPath, const char* errPath, const Account* account) {
+    setpgid(0, 0);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        failInChild("redirection");
+    }
+    if (directory && chdir(directory) != 0) {
+        failInChild("chdir");
+    }
+    if (account &&
+        (setgroups(0, nullptr) != 0 || setgid(account->group) != 0 || setuid(account->user) != 0)) {
+        failInChild("dropping privileges");
+    }
+    execve(program, argv, envp);
+    failInChild("execve");
+}
+
+// Waits for the child until the deadline; then ends it and its process group.
+int waitWithTimeout(pid_t pid, std::chrono::seconds timeout, bool& timedOut) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            kill(-pid, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+std::string describe(const RunResult& result) {
+    std::ostringstream text;
+    text << "exit code " << result.exitCode << ", signal " << result.signal
+         << (result.timedOut ? ", timed out" : "") << "\n--- stdout (" << result.out.size()
+         << " bytes) ---\n"
+         << result.out.substr(0, 4000) << "\n--- stderr (" << result.err.size() << " bytes) ---\n"
+         << result.err.substr(0, 8000);
+    return text.str();
+}
+
+RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {
+    static std::atomic<int> counter{0};
+    const std::string stem = (outputDirectory / ("run-" + std::to_string(++counter))).string();
+    const std::string outPath = stem + ".out";
+    const std::string errPath = stem + ".err";
+
+    std::vector<std::string> argv{run.argv0.empty() ? run.program : run.argv0};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> envp;
+    for (const auto& [name, value] : childEnvironment(run.environment)) {
+        envp.push_back(name + "=" + value);
+    }
+    std::vector<char*> argvPointers = pointers(argv);
+    std::vector<char*> envpPointers = pointers(envp);
+    const std::string directory = run.directory.string();
+    const Account account = unprivilegedAccount();
+
+    RunResult result;
+    result.pid = fork();
+    if (result.pid == 0) {
+        execChild(run.program.c_str(), argvPointers.data(), envpPointers.data(),
+                  directory.empty() ? nullptr : directory.c_str(), outPath.c_str(), errPath.c_str(),
+                  run.unprivileged ? &account : nullptr);
+    }
+    if (result.pid < 0) {
+        result.err = std::string("fork failed: ") + std::strerror(errno);
+        return result;
+    }
+    const int status = waitWithTimeout(result.pid, run.timeout, result.timedOut);
+    if (WIFEXITED(status)) {
+        result.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+LauncherImage::LauncherImage(const std::string& name) : name(name) {
+    fs::create_directories(appDir());
+    fs::create_directories(home());
+    fs::create_directories(scratch());
+    fs::create_directories(base.fsPath() / "output");
+    fs::copy_file(LAUNCHER_E2E_LAUNCHER, launcher());
+    fs::copy_file(LAUNCHER_TEST_JAVA_JAR, appDir() / "app.jar");
+    fs::copy(LAUNCHER_TEST_JAVA_CLASSES, appDir() / "classes", fs::copy_options::recursive);
+    fs::copy(LAUNCHER_TEST_JAVA_MODULES, appDir() / "mods", fs::copy_options::recursive);
+    fs::create_directory_symlink(LAUNCHER_TEST_RUNTIME, runtime());
+}
+
+void LauncherImage::writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void LauncherImage::linkRuntime(const fs::path& target) const {
+    fs::remove(runtime());
+    fs::create_directory_symlink(target, runtime());
+}
+
+RunResult LauncherImage::start(const std::vector<std::string>& args,
+                               const Environment& environment) const {
+    Invocation run;
+    run.program = launcher().string();
+    run.args = args;
+    run.environment = environment;
+    return startAs(run);
+}
+
+RunResult LauncherImage::startAs(Invocation run) const {
+    run.environment.emplace("HOME", home().string());
+    return runChild(run, base.fsPath() / "output");
+}
+
+const char* const mainJarConfig = "[Application]\n"
+                                  "app.mainjar=$APPDIR/app.jar\n";
+
+std::vector<std::pair<std::string, std::string>> javaLines(const std::string& out) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t separator = line.find('=');
+        if (separator != std::string::npos) {
+            lines.emplace_back(line.substr(0, separator), line.substr(separator + 1));
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> javaValues(const std::string& out, const std::string& key) {
+    std::vector<std::string> values;
+    for (const auto& [lineKey, value] : javaLines(out)) {
+        if (lineKey == key) {
+            values.push_back(value);
+        }
+    }
+    return values;
+}
+
+std::string javaValue(const std::string& out, const std::string& key) {
+    const std::vector<std::string> values = javaValues(out, key);
+    if (values.empty()) {
+        return "(missing)";
+    }
+    return values.size() == 1 ? values.front() : "(repeated)";
+}
+
+std::string javaEscaped(const std::string& utf8) {
+    std::u16string units;
+    for (const wchar_t codePoint : tstrings::decodeUtf8(utf8)) {
+        const char32_t value = static_cast<char32_t>(codePoint);
+        if (value >= 0x10000) {
+            units += static_cast<char16_t>(0xd800 + ((value - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xdc00 + ((value - 0x10000) & 0x3ff));
+        } else {
+            units += static_cast<char16_t>(value);
+        }
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string result;
+    for (const char16_t unit : units) {
+        if (unit >= 0x20 && unit < 0x7f && unit != u'\\') {
+            result += static_cast<char>(unit);
+        } else {
+            result += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                result += digits[(unit >> shift) & 0xf];
+            }
+        }
+    }
+    return result;
+}
+
+std::string loaderFailure(const std::string& err, const std::string& call,
+                          const std::string& loaderText) {
+    const std::string prefix = call + " failed. System error [";
+    std::string code = "?";
+    if (err.rfind(prefix, 0) == 0) {
+        const size_t end = err.find_first_not_of("0123456789", prefix.size());
+        if (end != std::string::npos && end > prefix.size() && err[end] == ']') {
+            code = err.substr(prefix.size(), end - prefix.size());
+        }
+    }
+    return prefix + code + "](system error " + code + " (" + loaderText + "))";
+}
+
+std::string ownExecutable() {
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
+} // namespace e2e

@@ -1,0 +1,116 @@
+// LauncherImage.h - an application image of the Linux launcher in a temporary
+// directory, and running a program in it as a child process the way a user
+// would: with its own arguments, environment and current directory, its output
+// captured, and killed when it does not end in time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// Variables to set (a value) or to remove (no value) on top of the child's base
+// environment.
+using Environment = std::map<std::string, std::optional<std::string>>;
+
+struct Invocation {
+    // Path given to execve; a relative one is taken from `directory`.
+    std::string program;
+    // Arguments after argv[0]; argv[0] is `argv0`, or `program` when empty.
+    std::vector<std::string> args;
+    std::string argv0;
+    Environment environment;
+    // Current directory of the child; empty for the test's own.
+    fs::path directory;
+    // Run the child under an account without privileges (root only).
+    bool unprivileged = false;
+    std::chrono::seconds timeout{120};
+};
+
+struct RunResult {
+    pid_t pid = -1;
+    // The exit code, or -1 when the child did not exit normally.
+    int exitCode = -1;
+    // The signal that ended the child, or 0.
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+// Prints what a failed run looked like, for assertion messages.
+std::string describe(const RunResult& result);
+
+// The child starts from the test's environment without the variables that steer
+// the launcher, the Java runtime or the sanitizers, with LC_ALL=C.UTF-8 and with
+// ASAN_OPTIONS that let a JVM run in an instrumented launcher (the JVM handles
+// SIGSEGV itself and does not free everything before the process ends); then
+// `run.environment` applies. Standard output and error go to files in
+// `outputDirectory`, standard input is /dev/null.
+RunResult runChild(const Invocation& run, const fs::path& outputDirectory);
+
+// <root>/<name> (a copy of the launcher), <root>/app with the test Java program
+// (app.jar, classes/, mods/), <root>/runtime (a symbolic link to the test Java
+// runtime image), and beside the image a home directory and a directory for the
+// captured output.
+class LauncherImage {
+public:
+    explicit LauncherImage(const std::string& name = "Hello");
+
+    fs::path root() const { return base.fsPath() / "image"; }
+    fs::path launcher() const { return root() / name; }
+    fs::path appDir() const { return root() / "app"; }
+    fs::path runtime() const { return root() / "runtime"; }
+    fs::path configFile() const { return appDir() / (name + ".cfg"); }
+    fs::path home() const { return base.fsPath() / "home"; }
+    // A directory of the test outside the image.
+    fs::path scratch() const { return base.fsPath() / "scratch"; }
+
+    void writeConfig(const std::string& text) const { writeFile(configFile(), text); }
+    static void writeFile(const fs::path& path, const std::string& bytes);
+    // Replaces <root>/runtime by a link to `target`.
+    void linkRuntime(const fs::path& target) const;
+
+    // Runs the image's launcher with the arguments and extra environment.
+    RunResult start(const std::vector<std::string>& args = {},
+                    const Environment& environment = {}) const;
+    RunResult startAs(Invocation run) const;
+
+private:
+    test::TempDir base;
+    std::string name;
+};
+
+// The configuration of the main JAR application of the image.
+extern const char* const mainJarConfig;
+
+// The lines "key=value" that the test Java program printed, in order.
+std::vector<std::pair<std::string, std::string>> javaLines(const std::string& out);
+// The values of every line with the key.
+std::vector<std::string> javaValues(const std::string& out, const std::string& key);
+// The value of the only line with the key; "(missing)" or "(repeated)" otherwise.
+std::string javaValue(const std::string& out, const std::string& key);
+// A UTF-8 text as the test Java program prints it: every UTF-16 unit outside
+// printable ASCII, and the backslash, as "\u" and four hex digits.
+std::string javaEscaped(const std::string& utf8);
+
+// The launcher's message for a failed dynamic loader call: "CALL failed. System
+// error [N](system error N (LOADER TEXT))". N is whatever errno held after the
+// call, so it is taken from `err`; "?" when `err` does not start that way.
+std::string loaderFailure(const std::string& err, const std::string& call,
+                          const std::string& loaderText);
+
+// The path of this test program, as the system reports it for a process.
+std::string ownExecutable();
+
+} // namespace e2e

@@ -1,0 +1,474 @@
+// End-to-end tests of the Linux launcher: each test lays out an application image
+// in a temporary directory (the launcher under the application's name, app/ with
+// the configuration and a tiny Java program, runtime/ linked to a real jlink
+// image), starts the launcher as a child process and compares what the user sees:
+// the exit code, standard error, and what the Java program received.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LauncherImage.h"
+
+namespace {
+
+using e2e::describe;
+using e2e::Environment;
+using e2e::Invocation;
+using e2e::javaEscaped;
+using e2e::javaValue;
+using e2e::javaValues;
+using e2e::LauncherImage;
+using e2e::mainJarConfig;
+using e2e::RunResult;
+namespace fs = std::filesystem;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        all.push_back(line);
+    }
+    return all;
+}
+
+std::string lines(const std::vector<std::string>& all) {
+    std::string text;
+    for (const std::string& line : all) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(LinuxLauncher, StartsTheMainJarApplication) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const RunResult result = image.start();
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(result.out, lines({"class.path=" + (image.appDir() / "app.jar").string(),
+                                 "module.path=(null)", "app.path=" + image.launcher().string(),
+                                 "option=(null)", "module=unnamed", "pair=(null)"}));
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(LinuxLauncher, StartsTheMainClassOnAClassPathOfMacros) {
+    const LauncherImage image;
+    image.writeConfig("[Application]\n"
+                      "app.classpath=$APPDIR/classes\n"
+                      "app.classpath=${ROOTDIR}/app/app.jar\n"
+                      "app.mainclass=hello.app.PrintLaunch\n"
+                      "[JavaOptions]\n"
+                      "java-options=-Dtarvik.test.option=$BINDIR\n");
+    const RunResult result = image.start();
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValue(result.out, "class.path"),
+              (image.appDir() / "classes").string() + ":" + (image.appDir() / "app.jar").string());
+    EXPECT_EQ(javaValue(result.out, "module"), "unnamed");
+    EXPECT_EQ(javaValue(result.out, "option"), image.root().string());
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(LinuxLauncher, StartsTheModularApplicationInItsModule) {
+    const LauncherImage image;
+    image.writeConfig("[Application]\n"
+                      "app.modulepath=$APPDIR/mods\n"
+                      "app.mainmodule=hello.app/hello.app.PrintLaunch\n");
+    const RunResult result = image.start();
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValue(result.out, "module.path"), (image.appDir() / "mods").string());
+    EXPECT_EQ(javaValue(result.out, "module"), "hello.app");
+    EXPECT_EQ(javaValue(result.out, "class.path"), "");
+    EXPECT_EQ(result.err, "");
+}
+
+const char* const configWithDefaultArguments = "[Application]\n"
+                                               "app.mainjar=$APPDIR/app.jar\n"
+                                               "[ArgOptions]\n"
+                                               "arguments=first default\n"
+                                               "arguments=$APPDIR\n";
+
+TEST(LinuxLauncherArguments, DefaultArgumentsWithoutCommandLineArguments) {
+    const LauncherImage image;
+    image.writeConfig(configWithDefaultArguments);
+    const RunResult result = image.start();
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValues(result.out, "arg"),
+              (std::vector<std::string>{"first default", image.appDir().string()}));
+}
+
+// The command-line arguments replace the configured ones and arrive byte for byte
+// through the restart: empty, with blanks, non-ASCII, outside the BMP, and not
+// macro-expanded.
+TEST(LinuxLauncherArguments, CommandLineArgumentsReplaceTheDefaultsExactly) {
+    const LauncherImage image;
+    image.writeConfig(configWithDefaultArguments);
+    const std::vector<std::string> args{"x",
+                                        "",
+                                        "with  two spaces",
+                                        " ",
+                                        "\xC3\xA4\xC3\xB6 \xE2\x82\xAC",
+                                        "\xF0\x9F\x98\x80",
+                                        "$APPDIR",
+                                        "-Dnot.an.option=1"};
+    const RunResult result = image.start(args);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    std::vector<std::string> expected;
+    for (const std::string& arg : args) {
+        expected.push_back(javaEscaped(arg));
+    }
+    EXPECT_EQ(javaValues(result.out, "arg"), expected);
+    EXPECT_EQ(javaValue(result.out, "option"), "(null)");
+}
+
+TEST(LinuxLauncher, SystemExitCodeIsTheLauncherExitCode) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    for (const int code : {3, 255}) {
+        const std::string arg = "exit=" + std::to_string(code);
+        const RunResult result = image.start({arg});
+        EXPECT_EQ(result.exitCode, code) << describe(result);
+        EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{arg});
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// The JVM reports the exception itself; JLI_Launch then fails, and the launcher's
+// message ends standard error.
+TEST(LinuxLauncher, UncaughtExceptionFailsTheLaunch) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const RunResult result = image.start({"throw"});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_NE(result.err.find("java.lang.IllegalStateException: thrown on request"),
+              std::string::npos)
+        << result.err;
+    const std::string message = "\nFailed to launch JVM\n";
+    ASSERT_GE(result.err.size(), message.size()) << result.err;
+    EXPECT_EQ(result.err.substr(result.err.size() - message.size()), message) << result.err;
+}
+
+// The restart replaces the process image (execv) with the application directory
+// appended to the library search path: the Java program runs in the very process
+// the test started, whose parent is the test itself, and the restarted image was
+// started with the extended path, which the dynamic loader reads. ("exec." values
+// are those the process image was started with, from /proc/self/environ.)
+TEST(LinuxLauncherRestart, RunsTheJavaProgramInTheStartedProcessAfterTheRestart) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const RunResult result = image.start({"process"}, {{"LD_LIBRARY_PATH", "/opt/first"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    const std::string extended = "/opt/first:" + image.appDir().string();
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), extended);
+    EXPECT_EQ(javaValue(result.out, "ld.library.path"), extended);
+    EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
+    EXPECT_EQ(javaValue(result.out, "parent.command"), e2e::ownExecutable());
+}
+
+TEST(LinuxLauncherRestart, LibrarySearchPathOfTheRestartedProcess) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const std::string appDir = image.appDir().string();
+    const struct {
+        const char* what;
+        std::optional<std::string> before;
+        std::string seen;
+    } cases[] = {
+        {"unset: the application directory alone", std::nullopt, appDir},
+        {"empty: no empty entry is added", std::string(), appDir},
+        {"other entries: appended", "/opt/a:/opt/b", "/opt/a:/opt/b:" + appDir},
+        {"already listed: no restart, unchanged", appDir, appDir},
+        {"listed among others: unchanged", "/opt/a:" + appDir + ":/opt/b",
+         "/opt/a:" + appDir + ":/opt/b"},
+        {"only a prefix of it: appended", appDir + "x", appDir + "x:" + appDir},
+        {"with a trailing slash: appended", appDir + "/", appDir + "/:" + appDir},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult result = image.start({"process"}, {{"LD_LIBRARY_PATH", c.before}});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), c.seen);
+        EXPECT_EQ(javaValue(result.out, "ld.library.path"), c.seen);
+        EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
+    }
+}
+
+// Without a restart the process image keeps the library search path it was
+// started with. The direct start still sets the launch's environment pair (the
+// extended path) in the process just before the JVM starts, so the program, and
+// any process it starts, sees the extended value; the loader does not.
+TEST(LinuxLauncherRestart, NoRestartValueDecidesWhetherTheProcessIsRestarted) {
+    const LauncherImage image;
+    const std::string appDir = image.appDir().string();
+    const struct {
+        const char* value;
+        std::optional<std::string> before;
+        bool restarts;
+    } cases[] = {
+        {"true", std::nullopt, false}, {"TRUE", "/opt/a", false},     {"1", std::nullopt, false},
+        {"5", "/opt/a", false},        {"false", std::nullopt, true}, {"0", "/opt/a", true},
+        {"yes", "/opt/a", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("win.norestart=") + c.value);
+        image.writeConfig(std::string(mainJarConfig) + "win.norestart=" + c.value + "\n");
+        const RunResult result = image.start({"process"}, {{"LD_LIBRARY_PATH", c.before}});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        const std::string extended = c.before ? *c.before + ":" + appDir : appDir;
+        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"),
+                  c.restarts ? extended : c.before.value_or("(null)"));
+        EXPECT_EQ(javaValue(result.out, "ld.library.path"), extended);
+    }
+}
+
+// The launcher finds itself through /proc/self/exe, which the kernel resolves:
+// however it was started (a relative path, a symbolic link elsewhere, an argv[0]
+// that names something else), its image is the one it lives in and
+// "-Dtarvik.app-path=" holds its absolute, resolved path.
+TEST(LinuxLauncherAppPath, IsTheAbsolutePathWithSymlinksResolvedHoweverStarted) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const fs::path link = image.scratch() / "bin" / "hello";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(image.launcher(), link);
+    const fs::path relativeLink = image.scratch() / "relative-hello";
+    fs::create_symlink(fs::path("..") / "image" / "Hello", relativeLink);
+
+    Invocation relative;
+    relative.program = "../Hello";
+    relative.directory = image.appDir();
+    Invocation throughLink;
+    throughLink.program = link.string();
+    Invocation throughRelativeLink;
+    throughRelativeLink.program = "relative-hello";
+    throughRelativeLink.directory = image.scratch();
+    Invocation otherName;
+    otherName.program = image.launcher().string();
+    otherName.argv0 = "something-else";
+    const struct {
+        const char* what;
+        Invocation run;
+    } cases[] = {{"relative path", relative},
+                 {"symbolic link in another directory", throughLink},
+                 {"relative symbolic link", throughRelativeLink},
+                 {"argv[0] naming something else", otherName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult result = image.startAs(c.run);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValue(result.out, "app.path"), image.launcher().string());
+        EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
+    }
+}
+
+// A Linux program has no extension: the whole file name, dots, blanks and
+// non-ASCII included, names the configuration file.
+TEST(LinuxLauncher, WholeFileNamePlusCfgNamesTheConfiguration) {
+    const LauncherImage image("My App.v2 \xC3\xA4");
+    image.writeConfig(std::string(mainJarConfig) + "[ArgOptions]\narguments=found\n");
+    LauncherImage::writeFile(image.appDir() / "My App.cfg", "[ArgOptions]\narguments=wrong\n");
+    const RunResult result = image.start({"process"});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValue(result.out, "app.path"), javaEscaped(image.launcher().string()));
+    EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"process"});
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), javaEscaped(image.appDir().string()));
+}
+
+// With a package name the per-user directories come first: $XDG_CONFIG_HOME/<package>
+// when XDG_CONFIG_HOME is set and not empty, then $HOME/.config/<package>, then
+// the application directory. APPDIR stays the image's application directory.
+enum class XdgConfigHome { Unset, Empty, Set };
+
+TEST(LinuxLauncherConfigLookup, PerUserConfigurationWinsOverTheApplicationDirectory) {
+    const struct {
+        const char* what;
+        bool packageFile;
+        bool inXdg;
+        bool inHome;
+        XdgConfigHome xdgConfigHome;
+        std::string winner;
+    } cases[] = {
+        {"XDG and HOME both hold one", true, true, true, XdgConfigHome::Set, "xdg"},
+        {"XDG directory without the file", true, false, true, XdgConfigHome::Set, "home"},
+        {"XDG_CONFIG_HOME unset", true, true, true, XdgConfigHome::Unset, "home"},
+        {"XDG_CONFIG_HOME empty", true, true, true, XdgConfigHome::Empty, "home"},
+        {"no per-user file", true, false, false, XdgConfigHome::Set, "app"},
+        {"no package file", false, true, true, XdgConfigHome::Set, "app"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LauncherImage image;
+        const std::string cfgName = "Hello.cfg";
+        const fs::path xdg = image.scratch() / "xdg";
+        auto configArguing = [](const char* who) {
+            return std::string(mainJarConfig) + "[ArgOptions]\narguments=" + who + "\n";
+        };
+        image.writeConfig(configArguing("app"));
+        if (c.packageFile) {
+            LauncherImage::writeFile(image.appDir() / ".package", "hello.pkg\n");
+        }
+        if (c.inXdg) {
+            LauncherImage::writeFile(xdg / "hello.pkg" / cfgName, configArguing("xdg"));
+        }
+        if (c.inHome) {
+            LauncherImage::writeFile(image.home() / ".config" / "hello.pkg" / cfgName,
+                                     configArguing("home"));
+        }
+        fs::create_directories(xdg);
+        Environment environment;
+        if (c.xdgConfigHome == XdgConfigHome::Set) {
+            environment["XDG_CONFIG_HOME"] = xdg.string();
+        } else if (c.xdgConfigHome == XdgConfigHome::Empty) {
+            environment["XDG_CONFIG_HOME"] = "";
+        }
+        const RunResult result = image.start({}, environment);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{c.winner});
+        EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
+    }
+}
+
+struct FailureCase {
+    const char* what;
+    std::function<void(const LauncherImage&)> prepare;
+    std::function<std::string(const LauncherImage&)> message;
+};
+
+// A failed launch exits with 1 and prints the plain message alone (no source
+// position) on standard error, and nothing on standard output.
+void expectFailure(const RunResult& result, const std::string& message) {
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_EQ(result.err, message + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(LinuxLauncherFailure, ExitsWithOneAndThePlainMessage) {
+    const FailureCase cases[] = {
+        {"no configuration file", [](const LauncherImage&) {},
+         [](const LauncherImage& image) {
+             return "Error opening \"" + image.configFile().string() +
+                    "\" file: No such file or directory";
+         }},
+        {"malformed section header at line 3",
+         [](const LauncherImage& image) {
+             image.writeConfig("[Application]\napp.mainjar=$APPDIR/app.jar\n[JavaOptions\n");
+         },
+         [](const LauncherImage& image) {
+             return "Error parsing [" + image.configFile().string() +
+                    "] file at 3: Missing ']' character";
+         }},
+        {"runtime directory missing",
+         [](const LauncherImage& image) {
+             image.writeConfig(mainJarConfig);
+             fs::remove(image.runtime());
+         },
+         [](const LauncherImage& image) {
+             return "Failed to find JVM in \"" + image.runtime().string() + "\" directory.";
+         }},
+        {"runtime without lib/libjli.so",
+         [](const LauncherImage& image) {
+             image.writeConfig(mainJarConfig);
+             fs::remove(image.runtime());
+             fs::create_directories(image.runtime() / "lib" / "jli");
+             LauncherImage::writeFile(image.runtime() / "lib" / "libjvm.so", "");
+         },
+         [](const LauncherImage& image) {
+             return "Failed to find JVM in \"" + image.runtime().string() + "\" directory.";
+         }},
+        {"app.runtime naming a directory without the library",
+         [](const LauncherImage& image) {
+             image.writeConfig(std::string(mainJarConfig) + "app.runtime=$ROOTDIR/other\n");
+             fs::create_directories(image.root() / "other");
+         },
+         [](const LauncherImage& image) {
+             return "Failed to find JVM in \"" + (image.root() / "other").string() +
+                    "\" directory.";
+         }},
+        {"package file that is a directory",
+         [](const LauncherImage& image) {
+             image.writeConfig(mainJarConfig);
+             fs::create_directories(image.appDir() / ".package");
+         },
+         [](const LauncherImage& image) {
+             return "Error opening \"" + (image.appDir() / ".package").string() +
+                    "\" file: Is a directory";
+         }},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LauncherImage image;
+        c.prepare(image);
+        expectFailure(image.start(), c.message(image));
+    }
+}
+
+// The library loads but has no entry point. The code in brackets is whatever
+// errno held after dlsym; the loader's own text is the description.
+TEST(LinuxLauncherFailure, RuntimeLibraryWithoutJliLaunch) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    fs::remove(image.runtime());
+    const fs::path library = image.runtime() / "lib" / "libjli.so";
+    fs::create_directories(library.parent_path());
+    fs::copy_file(LAUNCHER_STANDIN_NOENTRY_JLI, library);
+    const RunResult result = image.start();
+    expectFailure(result,
+                  e2e::loaderFailure(result.err, "dlsym(" + library.string() + ", JLI_Launch)",
+                                     library.string() + ": undefined symbol: JLI_Launch"));
+}
+
+// TARVIK_DEBUG=true writes the trace of both processes to standard error; the
+// program's output is unchanged. Any other value writes nothing.
+TEST(LinuxLauncherDebug, TraceLinesOnStandardErrorOfBothProcesses) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const RunResult result = image.start({}, {{"TARVIK_DEBUG", "true"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValue(result.out, "app.path"), image.launcher().string());
+    const std::vector<std::string> all = linesOf(result.err);
+    auto count = [&all](const std::string& part) {
+        return std::count_if(all.begin(), all.end(), [&part](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("Entering app::launch"), 2) << result.err;
+    EXPECT_EQ(count(": execv(" + image.launcher().string() + ")"), 1) << result.err;
+    EXPECT_EQ(count("Launcher config file path: \"" + image.configFile().string() + "\""), 2)
+        << result.err;
+    for (const std::string& line : all) {
+        // The in-process start's diagnostics ("JvmLauncherLib.cpp:NN: jli ...") are
+        // the only lines that are not log records.
+        EXPECT_TRUE(line.rfind("[TRACE] ", 0) == 0 || line.rfind("JvmLauncherLib.cpp:", 0) == 0)
+            << line;
+    }
+    for (const char* value : {"TRUE", "1", "yes", ""}) {
+        SCOPED_TRACE(value);
+        const RunResult quiet = image.start({}, {{"TARVIK_DEBUG", value}});
+        EXPECT_EQ(quiet.exitCode, 0) << describe(quiet);
+        EXPECT_EQ(quiet.err, "");
+    }
+}
+
+// The failure's ERROR record comes before the plain message, which stands on a
+// line of its own.
+TEST(LinuxLauncherDebug, FailureRecordAndMessage) {
+    const LauncherImage image;
+    const RunResult result = image.start({}, {{"TARVIK_DEBUG", "true"}});
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    const std::string message =
+        "Error opening \"" + image.configFile().string() + "\" file: No such file or directory";
+    const std::vector<std::string> all = linesOf(result.err);
+    const auto record = std::find_if(all.begin(), all.end(), [&](const std::string& line) {
+        return line.rfind("[ERROR] app.cpp:", 0) == 0 &&
+               line.find("Exception with message '") != std::string::npos &&
+               line.find(message + "' caught") != std::string::npos;
+    });
+    EXPECT_NE(record, all.end()) << result.err;
+    EXPECT_NE(std::find(record, all.end(), message), all.end()) << result.err;
+}
+
+} // namespace

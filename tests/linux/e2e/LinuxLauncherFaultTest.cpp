@@ -1,0 +1,271 @@
+// Fault and bad-input tests of the Linux launcher, end to end: huge and broken
+// configurations, huge environment values and argument vectors, and runtime
+// libraries that are not what they should be. Each must launch correctly or
+// fail with a clear message and exit code 1, never crash or hang.
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LauncherImage.h"
+
+namespace {
+
+using e2e::describe;
+using e2e::Invocation;
+using e2e::javaEscaped;
+using e2e::javaValue;
+using e2e::javaValues;
+using e2e::LauncherImage;
+using e2e::mainJarConfig;
+using e2e::RunResult;
+namespace fs = std::filesystem;
+
+// Compares long texts without printing them whole.
+::testing::AssertionResult sameText(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+        ++at;
+    }
+    return ::testing::AssertionFailure()
+           << "sizes " << actual.size() << " and " << expected.size()
+           << ", first difference at byte " << at << ": \"" << actual.substr(at, 40)
+           << "\" instead of \"" << expected.substr(at, 40) << "\"";
+}
+
+// At least `size` bytes of a pattern with blanks, "=", and characters of two,
+// three and four bytes in UTF-8.
+std::string patternOfBytes(size_t size) {
+    const std::string pattern = "aB7 \xC3\xA4-\xE2\x82\xAC=z\xF0\x9F\x98\x80";
+    std::string text;
+    text.reserve(size + pattern.size());
+    while (text.size() < size) {
+        text += pattern;
+    }
+    return text;
+}
+
+// `count` characters, every 50th of them non-ASCII. One environment entry may
+// hold at most 128 KiB on Linux.
+std::string mostlyAsciiCharacters(size_t count) {
+    std::string text;
+    for (size_t i = 1; i <= count; ++i) {
+        text +=
+            i % 50 == 0 ? std::string("\xC3\xA4") : std::string(1, static_cast<char>('a' + i % 26));
+    }
+    return text;
+}
+
+void expectFailure(const RunResult& result, const std::string& message) {
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_EQ(result.err, message + "\n");
+    EXPECT_EQ(result.out, "");
+}
+
+// 100 MB of recognised but unused values ("app.memory"), which the launcher keeps,
+// expands and copies like any other, read once in each of the two processes.
+TEST(LinuxLauncherFault, HundredMegabyteConfigurationLoadsAndLaunches) {
+    const LauncherImage image;
+    {
+        std::ofstream out(image.configFile(), std::ios::binary);
+        out << mainJarConfig;
+        const std::string filler(80, 'v');
+        std::string chunk;
+        size_t written = 0;
+        for (size_t line = 0; written < 100u * 1024 * 1024; ++line) {
+            chunk += "app.memory=" + std::to_string(line) + filler + "\n";
+            if (chunk.size() >= 1024 * 1024) {
+                out << chunk;
+                written += chunk.size();
+                chunk.clear();
+            }
+        }
+        out << chunk << "[ArgOptions]\narguments=after the padding\narguments=process\n";
+        ASSERT_TRUE(out.good());
+    }
+    ASSERT_GE(fs::file_size(image.configFile()), 100u * 1024 * 1024);
+    const RunResult result = image.start();
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValues(result.out, "arg"),
+              (std::vector<std::string>{"after the padding", "process"}));
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
+    EXPECT_EQ(result.err, "");
+}
+
+// One line of 10 MB: a Java option whose value the JVM takes and hands to the
+// program unchanged.
+TEST(LinuxLauncherFault, TenMegabyteLineReachesTheJvmIntact) {
+    const LauncherImage image;
+    const std::string value = patternOfBytes(10 * 1024 * 1024);
+    image.writeConfig(std::string(mainJarConfig) +
+                      "[JavaOptions]\njava-options=-Dtarvik.test.option=" + value + "\n");
+    const RunResult result = image.start();
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_TRUE(sameText(javaValue(result.out, "option"), javaEscaped(value)));
+    EXPECT_EQ(result.err, "");
+}
+
+// A 100,000-character variable referred to by macros in a Java option and in the
+// default arguments; the restarted process inherits it.
+TEST(LinuxLauncherFault, HundredThousandCharacterVariableThroughAMacro) {
+    const LauncherImage image;
+    const std::string value = mostlyAsciiCharacters(100000);
+    image.writeConfig(std::string(mainJarConfig) +
+                      "[JavaOptions]\njava-options=-Dtarvik.test.option=${TARVIK_TEST_BIG}\n"
+                      "[ArgOptions]\narguments=<$TARVIK_TEST_BIG>\narguments=process\n");
+    const RunResult result = image.start({}, {{"TARVIK_TEST_BIG", value}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_TRUE(sameText(javaValue(result.out, "option"), javaEscaped(value)));
+    const std::vector<std::string> args = javaValues(result.out, "arg");
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_TRUE(sameText(args[0], javaEscaped("<" + value + ">")));
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
+}
+
+TEST(LinuxLauncherFault, TenThousandArgumentsArriveThroughTheRestart) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    std::vector<std::string> args{"process"};
+    for (int i = 1; i < 10000; ++i) {
+        args.push_back(i % 101 == 0 ? std::string() : "arg " + std::to_string(i) + " \xC3\xA4");
+    }
+    const RunResult result = image.start(args);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    std::vector<std::string> expected;
+    for (const std::string& arg : args) {
+        expected.push_back(javaEscaped(arg));
+    }
+    const std::vector<std::string> arrived = javaValues(result.out, "arg");
+    ASSERT_EQ(arrived.size(), expected.size());
+    const auto difference = std::mismatch(arrived.begin(), arrived.end(), expected.begin());
+    EXPECT_EQ(difference.first, arrived.end())
+        << "argument " << difference.first - arrived.begin() << " is \"" << *difference.first
+        << "\" instead of \"" << *difference.second << "\"";
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
+    EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
+}
+
+TEST(LinuxLauncherFault, ConfigurationThatIsADirectory) {
+    const LauncherImage image;
+    fs::create_directories(image.configFile());
+    expectFailure(image.start(),
+                  "Error opening \"" + image.configFile().string() + "\" file: Is a directory");
+}
+
+// A lookup directory holding a directory of the configuration's name chooses it
+// (anything that exists counts), and loading it then fails.
+TEST(LinuxLauncherFault, PerUserConfigurationThatIsADirectory) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    LauncherImage::writeFile(image.appDir() / ".package", "hello.pkg");
+    const fs::path userConfig = image.scratch() / "xdg" / "hello.pkg" / "Hello.cfg";
+    fs::create_directories(userConfig);
+    expectFailure(image.start({}, {{"XDG_CONFIG_HOME", (image.scratch() / "xdg").string()}}),
+                  "Error opening \"" + userConfig.string() + "\" file: Is a directory");
+}
+
+// Permission bits do not stop root, so as root the launcher runs under the
+// unprivileged "nobody" account (the image is readable and executable for all).
+TEST(LinuxLauncherFault, UnreadableConfiguration) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    fs::permissions(image.configFile(), fs::perms::none);
+    Invocation run;
+    run.program = image.launcher().string();
+    run.unprivileged = geteuid() == 0;
+    if (run.unprivileged) {
+        const fs::perms forAll = fs::perms::others_read | fs::perms::others_exec |
+                                 fs::perms::group_read | fs::perms::group_exec;
+        for (const fs::path& directory :
+             {image.root().parent_path(), image.root(), image.appDir()}) {
+            fs::permissions(directory, forAll, fs::perm_options::add);
+        }
+    }
+    expectFailure(image.startAs(run),
+                  "Error opening \"" + image.configFile().string() + "\" file: Permission denied");
+}
+
+// A file that is not a shared library where the Java launcher library should be.
+TEST(LinuxLauncherFault, RuntimeLibraryThatIsNotALibrary) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    fs::remove(image.runtime());
+    const fs::path library = image.runtime() / "lib" / "libjli.so";
+    std::string text;
+    for (int i = 0; i < 10; ++i) {
+        text += "This is text, not a shared library.\n";
+    }
+    LauncherImage::writeFile(library, text);
+    const RunResult result = image.start();
+    expectFailure(result, e2e::loaderFailure(result.err, "dlopen(" + library.string() + ")",
+                                             library.string() + ": invalid ELF header"));
+}
+
+std::map<std::string, std::string> readReport(const fs::path& path) {
+    std::map<std::string, std::string> report;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const size_t separator = line.find('=');
+        if (separator != std::string::npos) {
+            report[line.substr(0, separator)] = line.substr(separator + 1);
+        }
+    }
+    return report;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string result;
+    for (const unsigned char byte : bytes) {
+        result += digits[byte >> 4];
+        result += digits[byte & 0xf];
+    }
+    return result;
+}
+
+// Bytes that are not text in the locale (invalid UTF-8, or anything beyond ASCII
+// in the C locale) in the launcher's path and its arguments reach the Java
+// launcher library unchanged through the restart. The stand-in library records
+// the bytes it receives, which the Java program could not show.
+TEST(LinuxLauncherFault, BytesOfPathAndArgumentsSurviveTheRestartInAnyLocale) {
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const LauncherImage image("Hell\xC3\xB6 \xFF");
+        image.writeConfig(mainJarConfig);
+        image.linkRuntime(LAUNCHER_STANDIN_RUNTIME);
+        const fs::path report = image.scratch() / "report.txt";
+        const std::vector<std::string> args{"\xC3\xA4", "\xFF\xFE", "", "a\x80z"};
+        const RunResult result = image.start(args, {{"LC_ALL", locale},
+                                                    {"STANDIN_REPORT_FILE", report.string()},
+                                                    {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        const std::map<std::string, std::string> facts = readReport(report);
+        const std::string launcher = image.launcher().string();
+        const std::vector<std::string> expected{launcher, "-Dtarvik.app-path=" + launcher,
+                                                "-jar",   (image.appDir() / "app.jar").string(),
+                                                args[0],  args[1],
+                                                args[2],  args[3]};
+        ASSERT_EQ(facts.count("argc"), 1u) << describe(result);
+        EXPECT_EQ(facts.at("argc"), std::to_string(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto found = facts.find("argv." + std::to_string(i));
+            EXPECT_EQ(found == facts.end() ? "(missing)" : found->second, hex(expected[i]))
+                << "argument " << i;
+        }
+        const auto libraryPath = facts.find("env.LD_LIBRARY_PATH");
+        EXPECT_EQ(libraryPath == facts.end() ? "(missing)" : libraryPath->second,
+                  hex(image.appDir().string()));
+        EXPECT_EQ(facts.count("pid") ? facts.at("pid") : "", std::to_string(result.pid));
+    }
+}
+
+} // namespace
