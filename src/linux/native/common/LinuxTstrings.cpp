@@ -103,11 +103,13 @@ bool isEscapedByte(wchar_t unit) {
     return code >= escapedByteBase + 0x80 && code <= escapedByteBase + 0xFF;
 }
 
-std::string encodeUtf8KeepingEscapes(const WideString& text) {
+// UTF-8 of the text. With `keepEscapes` a unit that stands for an undecodable
+// byte becomes that byte again.
+std::string toUtf8(const WideString& text, bool keepEscapes) {
     std::string out;
     out.reserve(text.size());
     for (const wchar_t unit : text) {
-        if (isEscapedByte(unit)) {
+        if (keepEscapes && isEscapedByte(unit)) {
             out.push_back(static_cast<char>(static_cast<char32_t>(unit) - escapedByteBase));
         } else {
             appendUtf8(out, static_cast<char32_t>(unit));
@@ -116,19 +118,23 @@ std::string encodeUtf8KeepingEscapes(const WideString& text) {
     return out;
 }
 
-WideString decodeUtf8EscapingBytes(const std::string& bytes) {
+// The text of UTF-8 bytes. A malformed sequence makes the whole text empty, or
+// with `escapeBytes` turns each of its bytes into the unit that stands for it.
+WideString fromUtf8(const std::string& bytes, bool escapeBytes) {
     WideString out;
     out.reserve(bytes.size());
     for (size_t at = 0; at < bytes.size();) {
         char32_t code;
         const size_t length = decodeSequence(bytes, at, code);
-        if (length == 0) {
+        if (length != 0) {
+            out.push_back(static_cast<wchar_t>(code));
+            at += length;
+        } else if (escapeBytes) {
             out.push_back(
                 static_cast<wchar_t>(escapedByteBase + static_cast<unsigned char>(bytes[at])));
             ++at;
         } else {
-            out.push_back(static_cast<wchar_t>(code));
-            at += length;
+            return WideString();
         }
     }
     return out;
@@ -145,32 +151,16 @@ template <class Convert> auto inUserLocale(Convert convert) {
 } // namespace
 
 std::string encodeUtf8(const WideString& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const wchar_t unit : text) {
-        appendUtf8(out, static_cast<char32_t>(unit));
-    }
-    return out;
+    return toUtf8(text, false);
 }
 
 WideString decodeUtf8(const std::string& bytes) {
-    WideString out;
-    out.reserve(bytes.size());
-    for (size_t at = 0; at < bytes.size();) {
-        char32_t code;
-        const size_t length = decodeSequence(bytes, at, code);
-        if (length == 0) {
-            return WideString();
-        }
-        out.push_back(static_cast<wchar_t>(code));
-        at += length;
-    }
-    return out;
+    return fromUtf8(bytes, false);
 }
 
 std::string encodeAnsi(const WideString& text) {
     if (localeIsAsciiOnly()) {
-        return encodeUtf8KeepingEscapes(text);
+        return toUtf8(text, true);
     }
     return inUserLocale([&text] {
         std::string out;
@@ -196,7 +186,7 @@ std::string encodeAnsi(const WideString& text) {
 
 WideString decodeLocale(const std::string& bytes) {
     if (localeIsAsciiOnly()) {
-        return decodeUtf8EscapingBytes(bytes);
+        return fromUtf8(bytes, true);
     }
     return inUserLocale([&bytes] {
         WideString out;
