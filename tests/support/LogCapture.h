@@ -38,16 +38,25 @@ public:
     const std::vector<RecordingAppender::Record>& records() const { return appender.records; }
 
     std::vector<WideString> messages(const WideString& level) const {
+        return field(level, &RecordingAppender::Record::message);
+    }
+
+    std::vector<WideString> functions(const WideString& level) const {
+        return field(level, &RecordingAppender::Record::function);
+    }
+
+private:
+    std::vector<WideString> field(const WideString& level,
+                                  WideString RecordingAppender::Record::*member) const {
         std::vector<WideString> found;
         for (const auto& record : appender.records) {
             if (record.level == level) {
-                found.push_back(record.message);
+                found.push_back(record.*member);
             }
         }
         return found;
     }
 
-private:
     LogAppender* saved;
     RecordingAppender appender;
 };

@@ -11,7 +11,7 @@ WideString cfgFileName(const WideString& launcherPath) {
 }
 
 bool searchListContains(const WideString& list, const WideString& entry) {
-    for (const WideString& piece : tstrings::splitOn(list, L":")) {
+    for (const WideString& piece : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
         if (piece == entry) {
             return true;
         }
@@ -20,7 +20,7 @@ bool searchListContains(const WideString& list, const WideString& entry) {
 }
 
 WideString appendToSearchList(const WideString& list, const WideString& entry) {
-    return list.empty() ? entry : list + L":" + entry;
+    return list.empty() ? entry : list + FileUtils::pathListSeparator() + entry;
 }
 
 } // namespace PlatformConventions

@@ -48,6 +48,19 @@ WideString readLink(const char* link) {
 
 namespace SysInfo {
 
+namespace {
+
+// The loader's description of the module that holds this very function.
+Dl_info launcherModule() {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<const void*>(&getCurrentModuleHandle), &info) == 0) {
+        JP_THROW_SYS_ERROR(dladdr, L"dladdr() failed");
+    }
+    return info;
+}
+
+} // namespace
+
 void recordCommandArgs(int argc, char** argv) {
     static std::vector<std::string> args;
     args.assign(argv, argv + argc);
@@ -91,24 +104,17 @@ void setEnvVariable(const WideString& name, const WideString& value) {
 }
 
 ModuleHandle getCurrentModuleHandle() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<const void*>(&getCurrentModuleHandle), &info) == 0) {
-        JP_THROW_SYS_ERROR(dladdr, L"dladdr() failed");
-    }
-    return info.dli_fbase;
+    return launcherModule().dli_fbase;
 }
 
 WideString currentModulePath() {
-    Dl_info info;
-    if (dladdr(reinterpret_cast<const void*>(&getCurrentModuleHandle), &info) == 0) {
-        JP_THROW_SYS_ERROR(dladdr, L"dladdr() failed");
-    }
+    const Dl_info module = launcherModule();
     // The loader names the main program as it was started, which may be a
     // relative path or empty; its own link names the file.
-    if (!info.dli_fname || info.dli_fname[0] != '/') {
+    if (!module.dli_fname || module.dli_fname[0] != '/') {
         return readLink("/proc/self/exe");
     }
-    return tstrings::decodeLocale(info.dli_fname);
+    return tstrings::decodeLocale(module.dli_fname);
 }
 
 } // namespace SysInfo

@@ -145,9 +145,6 @@ std::uint32_t currentThreadId();
 #define JP_WIDEN(text) JP_WIDEN2(text)
 #define JP_WIDE_FILE JP_WIDEN(__FILE__)
 
-// The function name of the enclosing function, as records show it.
-#define JP_FUNCTION_NAME (::tstrings::widen(::qualifiedFunctionName(__PRETTY_FUNCTION__)))
-
 // The function name of the enclosing function, worked out once per statement:
 // a statement inside a loop would otherwise parse the signature every time. The
 // text is never freed, so statements that run while the process exits still
@@ -193,7 +190,7 @@ std::uint32_t currentThreadId();
 
 // A TraceScope named after the enclosing function.
 #define LOG_TRACE_FUNCTION()                                                                       \
-    const WideString JP_CONCAT(jpTraceName_, __LINE__) = JP_FUNCTION_NAME;                         \
+    const WideString& JP_CONCAT(jpTraceName_, __LINE__) = JP_CACHED_FUNCTION_NAME;                 \
     ::TraceScope JP_CONCAT(jpTraceScope_, __LINE__)(                                               \
         ::Logger::instance(), ::LogLevel::TRACE, JP_WIDE_FILE, __LINE__,                           \
         JP_CONCAT(jpTraceName_, __LINE__).c_str(), JP_CONCAT(jpTraceName_, __LINE__))

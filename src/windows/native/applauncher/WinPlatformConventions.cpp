@@ -12,7 +12,8 @@ WideString cfgFileName(const WideString& launcherPath) {
 
 bool searchListContains(const WideString& list, const WideString& entry) {
     const WideString wanted = tstrings::lowerCase(entry);
-    for (const WideString& piece : tstrings::splitOn(tstrings::lowerCase(list), L";")) {
+    for (const WideString& piece :
+         tstrings::splitOn(tstrings::lowerCase(list), FileUtils::pathListSeparator())) {
         if (piece == wanted) {
             return true;
         }
@@ -22,7 +23,7 @@ bool searchListContains(const WideString& list, const WideString& entry) {
 
 WideString appendToSearchList(const WideString& list, const WideString& entry) {
     // An unset or empty PATH gives ";" followed by the entry.
-    return list + L";" + entry;
+    return list + FileUtils::pathListSeparator() + entry;
 }
 
 } // namespace PlatformConventions

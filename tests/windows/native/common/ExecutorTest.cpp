@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "Log.h"
+#include "LogCapture.h"
 #include "TestFiles.h"
 
 namespace {
@@ -48,56 +50,6 @@ WideString thisExecutablePath() {
     EXPECT_GT(length, 0u);
     return WideString(buffer.data(), length);
 }
-
-// Sets an environment variable for the life of the object; the old state (value
-// or absence) comes back afterwards.
-class ScopedEnvVariable {
-public:
-    ScopedEnvVariable(const WideString& name, const WideString& value) : name(name) {
-        const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-        wasSet = size > 0;
-        if (wasSet) {
-            std::vector<wchar_t> buffer(size);
-            GetEnvironmentVariableW(name.c_str(), buffer.data(), size);
-            saved = buffer.data();
-        }
-        SetEnvironmentVariableW(name.c_str(), value.c_str());
-    }
-    ~ScopedEnvVariable() {
-        SetEnvironmentVariableW(name.c_str(), wasSet ? saved.c_str() : nullptr);
-    }
-    ScopedEnvVariable(const ScopedEnvVariable&) = delete;
-    ScopedEnvVariable& operator=(const ScopedEnvVariable&) = delete;
-
-private:
-    WideString name;
-    WideString saved;
-    bool wasSet = false;
-};
-
-// Collects the records written while it lives, in place of the logger's appender.
-class CapturedRecords : public LogAppender {
-public:
-    CapturedRecords() : saved(Logger::instance().currentAppender()) {
-        Logger::instance().installAppender(this);
-    }
-    ~CapturedRecords() override { Logger::instance().installAppender(saved); }
-    CapturedRecords(const CapturedRecords&) = delete;
-    CapturedRecords& operator=(const CapturedRecords&) = delete;
-
-    void append(const LogEntry& entry) override {
-        if (entry.levelName == L"TRACE") {
-            traceMessages.push_back(entry.message);
-            traceFunctions.push_back(entry.function);
-        }
-    }
-
-    StringArray traceMessages;
-    StringArray traceFunctions;
-
-private:
-    LogAppender* saved;
-};
 
 // The child's expected arguments travel in an environment variable, each UTF-16
 // unit as four hex digits and each argument ended by ";", so that no quoting rule
@@ -149,15 +101,14 @@ WideString envValue(const WideString& name) {
 // test runs in them, and it expects the program path and arguments given here.
 class ChildEnvironment {
 public:
-    ChildEnvironment(const WideString& program, const StringArray& args, DWORD exitCode)
-        : filter(L"GTEST_FILTER", childTestName),
-          expected(childArgumentsVariable, encodeArguments(withProgram(program, args))),
-          code(childExitCodeVariable, std::to_wstring(exitCode)) {}
+    ChildEnvironment(const WideString& program, const StringArray& args, DWORD exitCode) {
+        environment.set(L"GTEST_FILTER", childTestName);
+        environment.set(childArgumentsVariable, encodeArguments(withProgram(program, args)));
+        environment.set(childExitCodeVariable, std::to_wstring(exitCode));
+    }
 
 private:
-    ScopedEnvVariable filter;
-    ScopedEnvVariable expected;
-    ScopedEnvVariable code;
+    test::EnvGuard environment;
 };
 
 // Arguments that each break some naive quoting rule; none looks like a gtest
@@ -342,15 +293,15 @@ TEST(ExecutorStart, VisibleSuspendedInheritingStartIsRecordedWithItsFlagsAndPid)
     executor.setVisible(true).setSuspended(true).setInheritHandles(true);
     executor.arguments() = nastyArguments;
 
-    CapturedRecords records;
+    test::LogCapture records;
     ScopedHandle thread;
     const ScopedHandle process = executor.startProcess(&thread);
     ASSERT_TRUE(process);
     ASSERT_TRUE(thread);
-    EXPECT_EQ(records.traceMessages,
+    EXPECT_EQ(records.messages(L"TRACE"),
               StringArray{L"CreateProcess[suspended][visible][inherit](" + program + L", " +
                           executor.commandLine() + L") succeeded; PID=" + pidText(process.get())});
-    EXPECT_EQ(records.traceFunctions, StringArray{L"Executor::startProcess"});
+    EXPECT_EQ(records.functions(L"TRACE"), StringArray{L"Executor::startProcess"});
 
     // Suspended: it cannot have ended before it is resumed.
     EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
@@ -369,14 +320,14 @@ TEST(ExecutorStart, HiddenChildGetsItsArgumentsUnchangedAndItsExitCodeIsReturned
     WideString pid;
     executor.setProcessCreatedCallback([&pid](HANDLE process) { pid = pidText(process); });
 
-    CapturedRecords records;
+    test::LogCapture records;
     EXPECT_EQ(executor.execAndWaitForExit(), 3)
         << childSawOtherArguments << " means the child got other arguments";
-    EXPECT_EQ(records.traceMessages,
+    EXPECT_EQ(records.messages(L"TRACE"),
               (StringArray{L"CreateProcess(" + program + L", " + executor.commandLine() +
                                L") succeeded; PID=" + pid,
                            L"Process with PID=" + pid + L" terminated. Exit code=3"}));
-    EXPECT_EQ(records.traceFunctions,
+    EXPECT_EQ(records.functions(L"TRACE"),
               (StringArray{L"Executor::startProcess", L"Executor::execAndWaitForExit"}));
 }
 
@@ -394,11 +345,11 @@ TEST(ExecutorStart, LargeExitStatusFromAProgramPathWithSpacesIsReturnedBitForBit
     WideString pid;
     executor.setProcessCreatedCallback([&pid](HANDLE process) { pid = pidText(process); });
 
-    CapturedRecords records;
+    test::LogCapture records;
     EXPECT_EQ(executor.execAndWaitForExit(), static_cast<int>(status))
         << childSawOtherArguments << " means the child got other arguments";
     EXPECT_EQ(executor.commandLine().substr(0, program.size() + 4), L"\"" + program + L"\" \"");
-    EXPECT_EQ(records.traceMessages,
+    EXPECT_EQ(records.messages(L"TRACE"),
               (StringArray{L"CreateProcess[suspended][visible][inherit](" + program + L", " +
                                executor.commandLine() + L") succeeded; PID=" + pid,
                            L"ResumeThread()",
@@ -434,13 +385,13 @@ TEST(ExecutorStart, ChildJoinsTheJobAndTheCallbackGetsItsProcessHandleOnce) {
         EXPECT_TRUE(IsProcessInJob(process, job.get(), &inJob));
     });
 
-    CapturedRecords records;
+    test::LogCapture records;
     EXPECT_EQ(executor.execAndWaitForExit(), 0)
         << childSawOtherArguments << " means the child got other arguments";
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(inJob);
     EXPECT_NE(pid, L"0");
-    EXPECT_EQ(records.traceMessages,
+    EXPECT_EQ(records.messages(L"TRACE"),
               (StringArray{L"CreateProcess[suspended](" + program + L", " + executor.commandLine() +
                                L") succeeded; PID=" + pid,
                            L"AssignProcessToJobObject(PID=" + pid + L")", L"ResumeThread()",
@@ -513,7 +464,7 @@ TEST(ExecutorStart, FailedJobAssignmentEndsTheChildBeforeRaising) {
     int calls = 0;
     executor.setProcessCreatedCallback([&calls](HANDLE) { ++calls; });
 
-    CapturedRecords records;
+    test::LogCapture records;
     try {
         executor.execAndWaitForExit();
         FAIL() << "no error raised";
@@ -523,11 +474,12 @@ TEST(ExecutorStart, FailedJobAssignmentEndsTheChildBeforeRaising) {
             << error.what();
     }
     EXPECT_EQ(calls, 0);
-    const WideString pid = pidOfCreateRecord(records.traceMessages);
-    EXPECT_EQ(records.traceMessages, (StringArray{L"CreateProcess[suspended](" + program + L", " +
-                                                      program + L") succeeded; PID=" + pid,
-                                                  L"AssignProcessToJobObject(PID=" + pid + L")",
-                                                  L"TerminateProcess(PID=" + pid + L")"}));
+    const WideString pid = pidOfCreateRecord(records.messages(L"TRACE"));
+    EXPECT_EQ(
+        records.messages(L"TRACE"),
+        (StringArray{
+            L"CreateProcess[suspended](" + program + L", " + program + L") succeeded; PID=" + pid,
+            L"AssignProcessToJobObject(PID=" + pid + L")", L"TerminateProcess(PID=" + pid + L")"}));
     EXPECT_TRUE(endedAsAbandoned(pid));
 }
 
