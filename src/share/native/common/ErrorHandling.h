@@ -50,7 +50,7 @@ public:
 
     const char* plainMessage() const noexcept override {
         const char* message = Base::what();
-        return message ? message : "Unknown exception";
+        return message && *message ? message : "Unknown exception";
     }
 
 private:

@@ -12,11 +12,13 @@ TEST(JpError, ComposesPositionAndMessage) {
     EXPECT_STREQ(error.plainMessage(), "M");
 }
 
-TEST(JpError, EmptyMessageKeepsThePrefix) {
+// The composed message keeps the empty text; the text meant for the user says
+// that nothing is known.
+TEST(JpError, EmptyMessageKeepsThePrefixAndIsUnknownToTheUser) {
     const JpError<std::runtime_error> error(std::runtime_error(""),
                                             SourcePosition{"/src/x/Foo", "Foo::bar", 7});
     EXPECT_STREQ(error.what(), "Foo(7) at Foo::bar(): ");
-    EXPECT_STREQ(error.plainMessage(), "");
+    EXPECT_STREQ(error.plainMessage(), "Unknown exception");
 }
 
 TEST(JpError, FileWithoutSeparatorShowsWhole) {
