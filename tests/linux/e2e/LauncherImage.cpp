@@ -186,7 +186,8 @@ RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {
     return result;
 }
 
-LauncherImage::LauncherImage(const std::string& name) : name(name) {
+LauncherImage::LauncherImage(const std::string& name, const std::string& imageDirectory)
+    : name(name), imageDirectory(imageDirectory) {
     fs::create_directories(appDir());
     fs::create_directories(home());
     fs::create_directories(scratch());

@@ -62,12 +62,13 @@ RunResult runChild(const Invocation& run, const fs::path& outputDirectory);
 // <root>/<name> (a copy of the launcher), <root>/app with the test Java program
 // (app.jar, classes/, mods/), <root>/runtime (a symbolic link to the test Java
 // runtime image), and beside the image a home directory and a directory for the
-// captured output.
+// captured output. The image lies in a directory named `imageDirectory`.
 class LauncherImage {
 public:
-    explicit LauncherImage(const std::string& name = "Hello");
+    explicit LauncherImage(const std::string& name = "Hello",
+                           const std::string& imageDirectory = "image");
 
-    fs::path root() const { return base.fsPath() / "image"; }
+    fs::path root() const { return base.fsPath() / imageDirectory; }
     fs::path launcher() const { return root() / name; }
     fs::path appDir() const { return root() / "app"; }
     fs::path runtime() const { return root() / "runtime"; }
@@ -89,6 +90,7 @@ public:
 private:
     test::TempDir base;
     std::string name;
+    std::string imageDirectory;
 };
 
 // The configuration of the main JAR application of the image.

@@ -225,6 +225,54 @@ TEST(LinuxLauncherRestart, NoRestartValueDecidesWhetherTheProcessIsRestarted) {
     }
 }
 
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// An application directory whose name holds ":" is never an entry of the split
+// library search path, yet the restarted launcher knows itself: one restart, one
+// Java start, the path extended once, and no mark left for the processes that
+// the Java program starts.
+TEST(LinuxLauncherRestart, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparator) {
+    const LauncherImage image("Hello", "a:b");
+    // The JVM splits its class path at ":", so the JAR lies outside the image.
+    image.writeConfig(std::string("[Application]\napp.mainjar=") + LAUNCHER_TEST_JAVA_JAR + "\n");
+    const std::string appDir = image.appDir().string();
+    for (const std::optional<std::string>& before :
+         {std::optional<std::string>(), std::optional<std::string>("/opt/a")}) {
+        SCOPED_TRACE(before.value_or("(unset)"));
+        Invocation run;
+        run.program = image.launcher().string();
+        run.args = {"process"};
+        run.environment = {{"LD_LIBRARY_PATH", before}, {"TARVIK_DEBUG", "true"}};
+        run.timeout = std::chrono::seconds(60);
+        const RunResult result = image.startAs(run);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(occurrences(result.err, "execv("), 1u) << describe(result);
+        const std::string extended = before ? *before + ":" + appDir : appDir;
+        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), extended);
+        EXPECT_EQ(javaValue(result.out, "ld.library.path"), extended);
+        EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
+        EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
+    }
+}
+
+// A mark that names another executable is not this launcher's: it restarts as
+// usual, and the mark does not reach the Java program.
+TEST(LinuxLauncherRestart, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    const RunResult result = image.start(
+        {"process"}, {{"TARVIK_LAUNCHER_RESTARTED", (image.scratch() / "Other").string()}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
+    EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
+}
+
 // The launcher finds itself through /proc/self/exe, which the kernel resolves:
 // however it was started (a relative path, a symbolic link elsewhere, an argv[0]
 // that names something else), its image is the one it lives in and

@@ -277,6 +277,43 @@ TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) 
     EXPECT_EQ(launcher->standardError(), "Failed to launch JVM\r\n");
 }
 
+// A directory name may hold ";", so the application directory is then never an
+// entry of the split PATH; the restarted child still knows itself: one restart,
+// PATH extended once, and no restart mark left for what the Java side starts.
+TEST_F(WinLauncherE2e, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparator) {
+    const e2e::LauncherImage listImage(temp / L"w;x");
+    listImage.writeConfig(classPathConfig);
+    environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_RESTARTED");
+    const std::unique_ptr<StartedProcess> launcher =
+        startProgram(listImage.launcherPath(), {L"one"});
+    if (!launcher->waitForExit(e2e::waitLimitMs)) {
+        ADD_FAILURE() << "The launcher did not end";
+        launcher->endTree();
+    }
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithoutAppDir + L";" + listImage.appDir()));
+    EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
+    EXPECT_EQ(result.arguments(), ansi(classPathArguments(listImage.launcherPath(), {L"one"})));
+}
+
+// A restart mark that names another executable is not this launcher's: it
+// restarts as usual and removes the mark.
+TEST_F(WinLauncherE2e, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
+    image.writeConfig(classPathConfig);
+    environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_RESTARTED")
+        .set(L"TARVIK_LAUNCHER_RESTARTED", temp / L"Other.exe");
+    const std::unique_ptr<StartedProcess> launcher = run();
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
+    EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
+}
+
 TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {
     image.writeConfig(classPathConfig);
     // The launcher compares letter case as the C runtime's default locale does,

@@ -103,6 +103,12 @@ void setEnvVariable(const WideString& name, const WideString& value) {
     }
 }
 
+void unsetEnvVariable(const WideString& name) {
+    if (unsetenv(tstrings::encodeAnsi(name).c_str()) != 0) {
+        JP_THROW_SYS_ERROR(unsetenv, L"unsetenv(" << name << L") failed");
+    }
+}
+
 ModuleHandle getCurrentModuleHandle() {
     return launcherModule().dli_fbase;
 }

@@ -43,7 +43,12 @@ AppLauncher::AppLauncher()
     : AppLauncher(SysInfo::getCommandArgs(SysInfo::DropProgramName), SysInfo::executablePath()) {}
 
 AppLauncher::AppLauncher(const StringArray& args, const WideString& launcherPath)
-    : args(args), launcherPath(launcherPath), cfgFile(nullptr) {}
+    : args(args), launcherPath(launcherPath), cfgFile(nullptr), restarted(false) {}
+
+AppLauncher& AppLauncher::setRestarted(bool restarted) {
+    this->restarted = restarted;
+    return *this;
+}
 
 AppLauncher& AppLauncher::setImageRoot(const WideString& path) {
     imageRoot = path;
@@ -113,7 +118,7 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
                                  args);
     }
     auto jvm = std::make_unique<Jvm>();
-    if (!libEnvVariableContainsAppDir()) {
+    if (!restarted && !libEnvVariableContainsAppDir()) {
         const WideString current = SysInfo::envVariableOrDefault(libEnvVarName, L"");
         jvm->addEnvironmentPair(libEnvVarName,
                                 PlatformConventions::appendToSearchList(current, appDirPath));

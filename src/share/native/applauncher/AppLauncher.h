@@ -19,6 +19,11 @@ public:
     // process's own.
     AppLauncher(const StringArray& args, const WideString& launcherPath);
 
+    // Marks the launcher as the instance that a launcher restarted: it neither
+    // restarts nor extends the library search variable again.
+    AppLauncher& setRestarted(bool restarted);
+    bool isRestarted() const { return restarted; }
+
     AppLauncher& setImageRoot(const WideString& path);
     AppLauncher& setAppDir(const WideString& path);
     AppLauncher& setDefaultRuntimePath(const WideString& path);
@@ -42,7 +47,8 @@ public:
     std::unique_ptr<CfgFile> createCfgFile() const;
 
     // The JVM launch description: the library search variable extended with the
-    // application directory when it lacks it, the Java launcher library, the
+    // application directory when it lacks it (not in a restarted instance, whose
+    // variable was extended before the restart), the Java launcher library, the
     // launcher path as the first argument, then the configuration's arguments,
     // with the command-line arguments in place of the configured ones.
     std::unique_ptr<Jvm> createJvmLauncher() const;
@@ -60,4 +66,5 @@ private:
     StringArray jvmLibNames;
     StringArray cfgFileLookupDirs;
     const CfgFile* cfgFile;
+    bool restarted;
 };

@@ -11,12 +11,35 @@
 #include "RuntimeLibraries.h"
 #include "SysInfo.h"
 
+namespace {
+
+// Set by a launcher for the instance it restarts, to the path of the executable,
+// and removed by that instance as soon as it starts. The library search variable
+// cannot always tell the restarted instance (an application directory whose name
+// holds the list separator, a value too long to be read back), and a launcher
+// that the Java application starts later must decide afresh.
+const wchar_t* const restartMarker = L"TARVIK_LAUNCHER_RESTARTED";
+
+bool consumeRestartMarker() {
+    if (!SysInfo::hasEnvVariable(restartMarker)) {
+        return false;
+    }
+    const WideString value = SysInfo::envVariable(restartMarker);
+    SysInfo::unsetEnvVariable(restartMarker);
+    const bool restarted = value == SysInfo::executablePath();
+    LOG_TRACE(restartMarker << L"=" << value << (restarted ? L": restarted" : L": ignored"));
+    return restarted;
+}
+
+} // namespace
+
 AppLauncher launcherForImage(const WideString& libEnvVariableName, WideString& packageName) {
+    const bool restarted = consumeRestartMarker();
     const WideString imageRoot = FileUtils::parentPath(SysInfo::executablePath());
     const WideString appDir = FileUtils::PathBuilder().append(imageRoot).append(L"app");
     packageName = PackageFile::loadFromAppDir(appDir).packageName();
     AppLauncher launcher;
-    launcher.setImageRoot(imageRoot);
+    launcher.setRestarted(restarted).setImageRoot(imageRoot);
     for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
         launcher.addJvmLibName(name);
     }
@@ -34,6 +57,7 @@ void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm
     // that cannot be used fails before any restart.
     std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
     if (restarting) {
+        SysInfo::setEnvVariable(restartMarker, SysInfo::executablePath());
         restart(std::move(jvm));
     }
     startInProcess(*jvm);
@@ -52,7 +76,7 @@ void loadRuntimeAndLaunch(const Jvm& jvm) {
 }
 
 bool needRestartLauncher(AppLauncher& launcher, CfgFile& cfg) {
-    if (launcher.libEnvVariableContainsAppDir()) {
+    if (launcher.isRestarted() || launcher.libEnvVariableContainsAppDir()) {
         return false;
     }
     cfg = std::move(*launcher.createCfgFile());

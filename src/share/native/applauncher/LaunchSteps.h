@@ -10,11 +10,13 @@
 // The launcher set up for the image around the running executable: image root,
 // application directory, default runtime directory, the runtime's launcher
 // library candidates and the library search variable. `packageName` receives
-// the name from the application directory's package file.
+// the name from the application directory's package file. An instance that a
+// launcher restarted is marked so, whatever the library search variable holds.
 AppLauncher launcherForImage(const WideString& libEnvVariableName, WideString& packageName);
 
 // Decides on the restart and builds the launch description, then hands it to
-// `restart`, which does not return, or to `startInProcess`.
+// `restart`, which does not return, or to `startInProcess`. Before a restart the
+// environment is marked so that the restarted instance knows itself.
 void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm>),
                       void (*startInProcess)(const Jvm&));
 
@@ -23,8 +25,9 @@ void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm
 void loadRuntimeAndLaunch(const Jvm& jvm);
 
 // True when the launcher must start itself again with the library search
-// variable extended. It is not needed when that variable already lists the
-// application directory (the process is the restarted one), or when the
+// variable extended. It is not needed when the launcher is the restarted
+// instance, when that variable already lists the application directory (the
+// process is the restarted one), or when the
 // configuration says "win.norestart". Reads the configuration into `cfg` and
 // attaches it to the launcher, so that it is read once per process.
 bool needRestartLauncher(AppLauncher& launcher, CfgFile& cfg);

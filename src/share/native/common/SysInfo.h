@@ -21,6 +21,9 @@ WideString envVariable(const WideString& name);
 WideString envVariableOrDefault(const WideString& name, const WideString& fallback);
 bool hasEnvVariable(const WideString& name);
 void setEnvVariable(const WideString& name, const WideString& value);
+// Removes the variable from the process environment; nothing happens when it is
+// not set.
+void unsetEnvVariable(const WideString& name);
 
 // The module that holds the launcher code, and its file path.
 using ModuleHandle = void*;

@@ -128,6 +128,14 @@ void setEnvVariable(const WideString& name, const WideString& value) {
     }
 }
 
+void unsetEnvVariable(const WideString& name) {
+    if (!SetEnvironmentVariableW(name.c_str(), nullptr) &&
+        GetLastError() != ERROR_ENVVAR_NOT_FOUND) {
+        JP_THROW_SYS_ERROR(SetEnvironmentVariableW,
+                           L"SetEnvironmentVariable(" << name << L", NULL) failed");
+    }
+}
+
 WideString systemDirectory() {
     return getSystemDirImpl(GetSystemDirectoryW, "GetSystemDirectory");
 }

@@ -6,8 +6,9 @@
 // Arguments: "exit=N" ends the process with System.exit(N); "throw" ends main
 // with an uncaught exception; "process" adds, after the arguments, the library
 // search path as the program sees it and as the process image was started with
-// (which is what the dynamic loader used), the process id and the command of the
-// parent process; every other argument is only printed.
+// (which is what the dynamic loader used), the process id, the command of the
+// parent process and the launcher's restart mark as the program sees it; every
+// other argument is only printed.
 package hello.app;
 
 public final class PrintLaunch {
@@ -57,6 +58,7 @@ public final class PrintLaunch {
         print("pid", Long.toString(self.pid()));
         print("parent.command",
               self.parent().flatMap(parent -> parent.info().command()).orElse("(unknown)"));
+        print("restart.mark", System.getenv("TARVIK_LAUNCHER_RESTARTED"));
     }
 
     public static void main(String[] args) throws java.io.IOException {
