@@ -273,6 +273,31 @@ TEST(LinuxLauncherRestart, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
     EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
 }
 
+// With LD_LIBRARY_PATH naming another JVM's directory the Java runtime runs the
+// program again in the same process with the arguments it was given; the
+// launcher passes them on unchanged, so the program gets exactly its own
+// arguments, with and without the restart.
+TEST(LinuxLauncherRestart, JavaRuntimeRunningTheLauncherAgainKeepsTheArguments) {
+    const LauncherImage image;
+    const std::vector<std::string> args{"q", "", "two words", "-jar", "process"};
+    std::vector<std::string> expected;
+    for (const std::string& arg : args) {
+        expected.push_back(javaEscaped(arg));
+    }
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "direct");
+        image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
+        const RunResult result =
+            image.start(args, {{"LD_LIBRARY_PATH", std::string(LAUNCHER_TEST_JDK_SERVER_DIR)}});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValues(result.out, "arg"), expected) << describe(result);
+        EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
+        EXPECT_EQ(javaValue(result.out, "app.path"), image.launcher().string());
+        EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 // The launcher finds itself through /proc/self/exe, which the kernel resolves:
 // however it was started (a relative path, a symbolic link elsewhere, an argv[0]
 // that names something else), its image is the one it lives in and

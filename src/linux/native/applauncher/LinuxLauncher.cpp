@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "FileUtils.h"
+#include "JvmLauncher.h"
 #include "LaunchSteps.h"
 #include "LinuxSysInfo.h"
 #include "Log.h"
@@ -29,6 +31,45 @@ char** launcherArgv = nullptr;
     JP_THROW_SYS_ERROR(execv, L"execv(" << executable << L") failed");
 }
 
+// Names the process that is about to call JLI_Launch and the Java launcher
+// library it loaded. The Java runtime may run the program again in the same
+// process (when LD_LIBRARY_PATH names another JVM, say), with the argument
+// vector that JLI_Launch was given: execve keeps the process id and this
+// variable, and the launcher then hands that vector on as it is. A launcher that
+// the Java application starts runs in another process and decides afresh.
+const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
+
+WideString ownProcessId() {
+    return std::to_wstring(getpid());
+}
+
+void startJvmInProcess(const Jvm& jvm) {
+    SysInfo::setEnvVariable(jvmStartMarker, ownProcessId() + L":" + jvm.libraryPath());
+    loadRuntimeAndLaunch(jvm);
+}
+
+// The Java launcher library of the JVM start that this process began before the
+// runtime ran it again; the empty text for a start of its own.
+WideString libraryOfEarlierJvmStart() {
+    const WideString mark = SysInfo::envVariableOrDefault(jvmStartMarker, L"");
+    const WideString prefix = ownProcessId() + L":";
+    return tstrings::hasPrefix(mark, prefix, tstrings::EXACT) ? mark.substr(prefix.size())
+                                                              : WideString();
+}
+
+// The arguments are those of the earlier JLI_Launch call, program name included;
+// the libraries it needs are the runtime's own affair by now.
+void continueJvmStart(const WideString& library) {
+    LOG_TRACE(L"Started again by the Java runtime in process "
+              << ownProcessId() << L"; arguments passed on as given");
+    Jvm jvm;
+    jvm.setLibraryPath(library);
+    for (const WideString& argument : SysInfo::getCommandArgs(SysInfo::KeepProgramName)) {
+        jvm.appendArgument(argument);
+    }
+    jvm.launch();
+}
+
 void addUserConfigLookupDirs(const WideString& packageName, AppLauncher& launcher) {
     const WideString xdgConfigHome = SysInfo::envVariableOrDefault(L"XDG_CONFIG_HOME", L"");
     if (!xdgConfigHome.empty()) {
@@ -38,12 +79,17 @@ void addUserConfigLookupDirs(const WideString& packageName, AppLauncher& launche
 }
 
 void launchApp() {
+    const WideString earlierLibrary = libraryOfEarlierJvmStart();
+    if (!earlierLibrary.empty()) {
+        continueJvmStart(earlierLibrary);
+        return;
+    }
     WideString packageName;
     AppLauncher launcher = launcherForImage(L"LD_LIBRARY_PATH", packageName);
     if (!packageName.empty()) {
         addUserConfigLookupDirs(packageName, launcher);
     }
-    launchConfigured(launcher, restartLauncher, loadRuntimeAndLaunch);
+    launchConfigured(launcher, restartLauncher, startJvmInProcess);
 }
 
 } // namespace
