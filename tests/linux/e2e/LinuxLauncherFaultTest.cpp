@@ -2,11 +2,13 @@
 // configurations, huge environment values and argument vectors, and runtime
 // libraries that are not what they should be. Each must launch correctly or
 // fail with a clear message and exit code 1, never crash or hang.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -171,6 +173,72 @@ TEST(LinuxLauncherFault, PerUserConfigurationThatIsADirectory) {
     fs::create_directories(userConfig);
     expectFailure(image.start({}, {{"XDG_CONFIG_HOME", (image.scratch() / "xdg").string()}}),
                   "Error opening \"" + userConfig.string() + "\" file: Is a directory");
+}
+
+// What is not a regular file, links followed, is refused with the message of a
+// file that cannot be opened, at once: a FIFO would block the launcher for ever,
+// /dev/zero would be read until memory runs out. A Java launcher library that is
+// no regular file is not found.
+TEST(LinuxLauncherFault, FilesThatAreNotRegularFilesAreRefused) {
+    enum Kind { Fifo, LinkToZero };
+    const struct {
+        const char* what;
+        Kind kind;
+        std::function<fs::path(const LauncherImage&)> place;
+        std::function<std::string(const LauncherImage&, const fs::path&)> message;
+    } cases[] = {
+        {"configuration FIFO", Fifo, [](const LauncherImage& i) { return i.configFile(); },
+         [](const LauncherImage&, const fs::path& p) {
+             return "Error opening \"" + p.string() + "\" file: Invalid argument";
+         }},
+        {"configuration /dev/zero", LinkToZero,
+         [](const LauncherImage& i) { return i.configFile(); },
+         [](const LauncherImage&, const fs::path& p) {
+             return "Error opening \"" + p.string() + "\" file: Invalid argument";
+         }},
+        {"package FIFO", Fifo, [](const LauncherImage& i) { return i.appDir() / ".package"; },
+         [](const LauncherImage&, const fs::path& p) {
+             return "Error opening \"" + p.string() + "\" file: Invalid argument";
+         }},
+        {"package /dev/zero", LinkToZero,
+         [](const LauncherImage& i) { return i.appDir() / ".package"; },
+         [](const LauncherImage&, const fs::path& p) {
+             return "Error opening \"" + p.string() + "\" file: Invalid argument";
+         }},
+        {"per-user configuration FIFO", Fifo,
+         [](const LauncherImage& i) {
+             LauncherImage::writeFile(i.appDir() / ".package", "hello.pkg");
+             return i.home() / ".config" / "hello.pkg" / "Hello.cfg";
+         },
+         [](const LauncherImage&, const fs::path& p) {
+             return "Error opening \"" + p.string() + "\" file: Invalid argument";
+         }},
+        {"Java launcher library FIFO", Fifo,
+         [](const LauncherImage& i) {
+             fs::remove(i.runtime());
+             return i.runtime() / "lib" / "libjli.so";
+         },
+         [](const LauncherImage& i, const fs::path&) {
+             return "Failed to find JVM in \"" + i.runtime().string() + "\" directory.";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LauncherImage image;
+        image.writeConfig(mainJarConfig);
+        const fs::path path = c.place(image);
+        fs::create_directories(path.parent_path());
+        fs::remove(path);
+        if (c.kind == Fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else {
+            fs::create_symlink("/dev/zero", path);
+        }
+        Invocation run;
+        run.program = image.launcher().string();
+        run.timeout = std::chrono::seconds(30);
+        expectFailure(image.startAs(run), c.message(image, path));
+    }
 }
 
 // Permission bits do not stop root, so as root the launcher runs under the

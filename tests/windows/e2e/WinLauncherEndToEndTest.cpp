@@ -437,6 +437,38 @@ TEST_F(WinLauncherE2eGui, PackageFileThatIsADirectoryFails) {
     expectFailure(L"Error opening \"" + image.appDir() + L"\\.package\" file: Permission denied");
 }
 
+// What is not a regular file is refused at once, with the message of a file that
+// cannot be opened: a FIFO would block the launcher, /dev/zero would be read
+// until memory runs out. A Java launcher library that is a FIFO is not found.
+// The host made these files (see make-special-files).
+TEST_F(WinLauncherE2eGui, FilesThatAreNotRegularFilesAreRefused) {
+    const std::wstring special = e2e::buildPath(LAUNCHER_E2E_SPECIAL_FILES);
+    const e2e::LauncherImage fifoConfig(special + L"\\fifo-config");
+    const e2e::LauncherImage zeroConfig(special + L"\\zero-config");
+    image.writeConfig(
+        classPathConfigWith("app.runtime=" + e2e::toUtf8(special) + "\\fifo-runtime"));
+    const struct {
+        const e2e::LauncherImage& image;
+        std::wstring message;
+    } cases[] = {
+        {fifoConfig, L"Error opening \"" + fifoConfig.configPath() + L"\" file: Invalid argument"},
+        {zeroConfig, L"Error opening \"" + zeroConfig.configPath() + L"\" file: Invalid argument"},
+        {image, L"Failed to find JVM in \"" + special + L"\\fifo-runtime\" directory."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(e2e::toUtf8(c.image.root()));
+        const std::unique_ptr<StartedProcess> launcher = startProgram(c.image.launcherPath(), {});
+        std::wstring failure;
+        const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
+        EXPECT_TRUE(failure.empty()) << e2e::toUtf8(failure);
+        EXPECT_EQ(launcher->exitCode(), 1u);
+        EXPECT_EQ(launcher->standardError(), e2e::toUtf8(c.message) + "\r\n");
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_TRUE(report().empty()) << "the Java side ran";
+    }
+}
+
 TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
     image.writeConfig(classPathConfig);
     image.useRuntimeLibrary(e2e::buildPath(LAUNCHER_E2E_NOENTRY_JLI));

@@ -1,11 +1,13 @@
 // LinuxFileUtils.cpp - the Linux side of the path operations (only Linux specific code).
 #include "FileUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <string>
 
 #include "ErrorHandling.h"
 #include "LinuxTstrings.h"
@@ -47,6 +49,27 @@ WideString currentDirectory() {
     return tstrings::decodeLocale(directory.get());
 }
 
+// Closes a descriptor and keeps errno as it was, so that the reason of a failure
+// found before survives the close.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor(descriptor) {}
+    ~Descriptor() {
+        if (descriptor >= 0) {
+            const int pending = errno;
+            close(descriptor);
+            errno = pending;
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return descriptor; }
+
+private:
+    int descriptor;
+};
+
 } // namespace
 
 bool isPathSeparator(wchar_t unit) {
@@ -67,8 +90,35 @@ bool pathExists(const WideString& path) {
     return !path.empty() && stat(tstrings::encodeAnsi(path).c_str(), &status) == 0;
 }
 
+bool isRegularFile(const WideString& path) {
+    struct stat status;
+    return !path.empty() && stat(tstrings::encodeAnsi(path).c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
 bool openInputFile(std::ifstream& stream, const WideString& path) {
-    stream.open(tstrings::encodeAnsi(path), std::ios::in | std::ios::binary);
+    const std::string name = tstrings::encodeAnsi(path);
+    // Opening does not wait for a FIFO's writer, and the type is asked of what was
+    // opened; the stream then opens that very file through the descriptor's link,
+    // so nothing can be put in its place between the check and the reading.
+    const Descriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.get() < 0) {
+        return false;
+    }
+    struct stat status;
+    if (fstat(opened.get(), &status) != 0) {
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    stream.open("/proc/self/fd/" + std::to_string(opened.get()), std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        // Without /proc the file is opened again by its name.
+        stream.clear();
+        stream.open(name, std::ios::in | std::ios::binary);
+    }
     return isReadable(stream);
 }
 

@@ -30,7 +30,9 @@ WideString findJvmLib(const CfgFile& cfgFile, const WideString& defaultRuntimePa
     }
     for (const WideString& name : jvmLibNames) {
         const WideString path = FileUtils::joinPath(runtimePath, name);
-        if (FileUtils::pathExists(path)) {
+        // Loading a FIFO would wait for ever, and a directory or device is no
+        // library either.
+        if (FileUtils::isRegularFile(path)) {
             return path;
         }
     }

@@ -8,6 +8,36 @@
 #include "FileUtils.h"
 #include "Log.h"
 
+namespace {
+
+// No file system takes a directory name this long; reading stops just past it.
+constexpr size_t maxNameBytes = 4096;
+
+// Reads the first line without its LF and the CR of a Windows line end, and of a
+// longer line no more than tells that it is too long. False when the file is
+// empty.
+bool readFirstLine(std::ifstream& stream, std::string& line) {
+    char byte;
+    bool readAny = false;
+    bool ended = false;
+    // Room for the name, its CR and one byte more.
+    while (line.size() <= maxNameBytes + 1 && stream.get(byte)) {
+        readAny = true;
+        if (byte == '\n') {
+            ended = true;
+            break;
+        }
+        line.push_back(byte);
+    }
+    // The file is read in binary mode: a Windows line end leaves its CR behind.
+    if (ended && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return readAny;
+}
+
+} // namespace
+
 PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
     const WideString path = FileUtils::PathBuilder().append(appDir).append(L".package");
     if (!FileUtils::pathExists(path)) {
@@ -21,12 +51,14 @@ PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
                                              << tstrings::decodeUtf8(error));
     }
     std::string line;
-    if (!std::getline(stream, line)) {
+    if (!readFirstLine(stream, line)) {
         return PackageFile(WideString());
     }
-    // The file is read in binary mode: a Windows line end leaves its CR behind.
-    if (!line.empty() && line.back() == '\r' && !stream.eof()) {
-        line.pop_back();
+    if (line.size() > maxNameBytes) {
+        JP_THROW_MESSAGE(L"The first line of \"" << path
+                                                 << L"\" file is too long for a package name: "
+                                                    L"more than "
+                                                 << maxNameBytes << L" bytes");
     }
     const WideString name = tstrings::decodeUtf8(line);
     LOG_TRACE(L"Package name is [" << name << L"]");

@@ -24,10 +24,15 @@ WideString removeExtension(const WideString& path);
 // True when anything, a directory included, exists at the path.
 bool pathExists(const WideString& path);
 
+// True when the path names a regular file once symbolic links are followed: not
+// a directory, a FIFO or a device.
+bool isRegularFile(const WideString& path);
+
 // Opens the file for reading in binary mode and tells whether it can be read: a
 // directory opens on some platforms but cannot be read, which counts as a
-// failure here, with errno telling why. Readers of text files drop a CR that
-// ends a line themselves.
+// failure here, with errno telling why. Anything else that is not a regular file
+// (a FIFO, a device) is refused before it can block or be read without end,
+// with errno EINVAL. Readers of text files drop a CR that ends a line themselves.
 bool openInputFile(std::ifstream& stream, const WideString& path);
 // True when the opened stream can be read (the peek that openInputFile makes).
 bool isReadable(std::ifstream& stream);

@@ -4,10 +4,39 @@
 #include <cstdlib>
 #include <memory>
 
+#include <cerrno>
+
 #include "ErrorHandling.h"
 #include "WinHeaders.h"
+#include "WinScopedHandle.h"
 
 namespace FileUtils {
+
+namespace {
+
+enum class FileKind { Regular, Directory, Other, Unknown };
+
+// What the path names once links are followed. It is opened for no access at all,
+// which neither reads nor waits; Unknown when even that fails.
+FileKind fileKind(const WideString& path) {
+    const ScopedHandle file(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) {
+        return FileKind::Unknown;
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return FileKind::Other;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file.get(), &information)) {
+        return FileKind::Unknown;
+    }
+    return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
+                                                                     : FileKind::Regular;
+}
+
+} // namespace
 
 bool isPathSeparator(wchar_t unit) {
     return unit == L'\\' || unit == L'/';
@@ -26,7 +55,26 @@ bool pathExists(const WideString& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool isRegularFile(const WideString& path) {
+    switch (fileKind(path)) {
+    case FileKind::Regular:
+        return true;
+    case FileKind::Unknown: {
+        // Not even opened for no access: whatever it is, its loading reports it.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    default:
+        return false;
+    }
+}
+
 bool openInputFile(std::ifstream& stream, const WideString& path) {
+    // A directory is left to the C runtime, which refuses it as before.
+    if (fileKind(path) == FileKind::Other) {
+        errno = EINVAL;
+        return false;
+    }
     stream.open(path.c_str(), std::ios::in | std::ios::binary);
     return isReadable(stream);
 }

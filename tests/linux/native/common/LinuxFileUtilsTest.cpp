@@ -1,7 +1,15 @@
 // Tests of the path operations with the Linux separator "/" alone.
 #include "FileUtils.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "TestFiles.h"
 
 namespace {
 
@@ -42,6 +50,48 @@ TEST(LinuxFileUtils, AbsolutePathResolvesDotsByText) {
 
 TEST(LinuxFileUtils, ListSeparatorIsColon) {
     EXPECT_EQ(FileUtils::pathListSeparator(), L":");
+}
+
+// Only regular files are opened, links followed: a FIFO is refused at once
+// (opening it would wait for a writer), a device such as /dev/zero too (it
+// would be read without end), a directory as before.
+TEST(LinuxFileUtils, OnlyRegularFilesAreOpened) {
+    const test::TempDir dir;
+    const WideString file = dir.write(L"file", "text");
+    const std::filesystem::path fifo = dir.fsPath() / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir.fsPath() / "link-to-fifo");
+    std::filesystem::create_symlink("/dev/zero", dir.fsPath() / "link-to-zero");
+    std::filesystem::create_symlink(file, dir.fsPath() / "link-to-file");
+    const WideString directory = dir.makeDirectory(L"directory");
+    const struct {
+        WideString path;
+        bool regular;
+        int error;
+    } cases[] = {
+        {file, true, 0},
+        {test::toWide(dir.fsPath() / "link-to-file"), true, 0},
+        {test::toWide(fifo), false, EINVAL},
+        {test::toWide(dir.fsPath() / "link-to-fifo"), false, EINVAL},
+        {L"/dev/zero", false, EINVAL},
+        {test::toWide(dir.fsPath() / "link-to-zero"), false, EINVAL},
+        {directory, false, EISDIR},
+        {test::toWide(dir.fsPath() / "missing"), false, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.path));
+        EXPECT_EQ(FileUtils::isRegularFile(c.path), c.regular);
+        std::ifstream stream;
+        errno = 0;
+        EXPECT_EQ(FileUtils::openInputFile(stream, c.path), c.regular);
+        if (c.regular) {
+            std::string text;
+            EXPECT_TRUE(std::getline(stream, text));
+            EXPECT_EQ(text, "text");
+        } else {
+            EXPECT_EQ(errno, c.error);
+        }
+    }
 }
 
 } // namespace

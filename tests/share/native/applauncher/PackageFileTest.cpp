@@ -78,6 +78,42 @@ TEST(PackageFile, EmptyFirstLineRecordsAnEmptyName) {
     EXPECT_EQ(messages[1], L"Package name is []");
 }
 
+// A name is read up to 4096 bytes; a longer first line is no name, and reading
+// stops soon after that many bytes however long the line is.
+TEST(PackageFile, FirstLineLongerThanANameFailsPlainly) {
+    const std::string longest(4096, 'n');
+    const struct {
+        std::string content;
+        bool fits;
+    } cases[] = {
+        {longest, true},
+        {longest + "\r\n" + std::string(100, 's'), true},
+        {longest + "\n", true},
+        {longest + "x", false},
+        {longest + "x\r\n", false},
+        {std::string(10 * 1024 * 1024, 'n') + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.size());
+        test::TempDir appDir;
+        const WideString path = appDir.write(L".package", c.content);
+        if (c.fits) {
+            EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(),
+                      WideString(longest.begin(), longest.end()));
+            continue;
+        }
+        try {
+            PackageFile::loadFromAppDir(appDir.path());
+            ADD_FAILURE() << "a line too long for a name was read as the name";
+        } catch (const JpErrorBase& error) {
+            EXPECT_EQ(error.plainMessage(),
+                      tstrings::encodeUtf8(L"The first line of \"" + path +
+                                           L"\" file is too long for a package name: more "
+                                           L"than 4096 bytes"));
+        }
+    }
+}
+
 TEST(PackageFile, DirectoryNamedLikeTheFileCannotBeOpened) {
     test::TempDir appDir;
     const WideString path = appDir.makeDirectory(L".package");
