@@ -314,6 +314,46 @@ TEST_F(WinLauncherE2e, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
     EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
 }
 
+// An image at the root of drive C: (a directory of the test's Wine prefix),
+// removed again when the test ends.
+class RootImage {
+public:
+    RootImage() : image(L"C:", L"TarvikAtRoot") {}
+    ~RootImage() {
+        DeleteFileW(image.configPath().c_str());
+        DeleteFileW(image.launcherPath().c_str());
+        DeleteFileW(image.runtimeLibraryPath().c_str());
+        RemoveDirectoryW(L"C:\\runtime\\bin");
+        RemoveDirectoryW(L"C:\\runtime");
+        RemoveDirectoryW(image.appDir().c_str());
+    }
+    RootImage(const RootImage&) = delete;
+    RootImage& operator=(const RootImage&) = delete;
+
+    e2e::LauncherImage image;
+};
+
+// A launcher at the root of a drive has that root as its image root and its
+// directory: "C:\\", not "C:", which names the current directory of the drive.
+TEST_F(WinLauncherE2e, LauncherAtTheRootOfADriveHasTheRootAsItsImageRoot) {
+    const RootImage root;
+    root.image.writeConfig("[Application]\n"
+                           "app.mainclass=hello.Main\n"
+                           "[JavaOptions]\n"
+                           "java-options=-Dhello.root=$ROOTDIR\n"
+                           "java-options=-Dhello.bin=$BINDIR\n");
+    const std::unique_ptr<StartedProcess> launcher = startProgram(root.image.launcherPath(), {});
+    ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithoutAppDir + L";C:\\app"));
+    EXPECT_EQ(result.arguments(),
+              ansi({L"C:\\TarvikAtRoot.exe", L"-Dhello.root=C:\\", L"-Dhello.bin=C:\\",
+                    L"-Dtarvik.app-path=C:\\TarvikAtRoot.exe", L"hello.Main"}));
+}
+
 TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {
     image.writeConfig(classPathConfig);
     // The launcher compares letter case as the C runtime's default locale does,

@@ -10,6 +10,14 @@ WideString cfgFileName(const WideString& launcherPath) {
     return FileUtils::lastComponent(launcherPath) + L".cfg";
 }
 
+WideString launcherDirectory(const WideString& launcherPath) {
+    const WideString parent = FileUtils::parentPath(launcherPath);
+    if (parent.empty() && !launcherPath.empty() && FileUtils::isPathSeparator(launcherPath[0])) {
+        return WideString(1, FileUtils::preferredPathSeparator());
+    }
+    return parent;
+}
+
 bool searchListContains(const WideString& list, const WideString& entry) {
     for (const WideString& piece : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
         if (piece == entry) {

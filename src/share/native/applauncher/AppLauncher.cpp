@@ -105,7 +105,7 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
     LOG_TRACE(L"Launcher config file path: \"" << cfgFilePath << L"\"");
     Macros macros;
     macros[L"APPDIR"] = appDirPath;
-    macros[L"BINDIR"] = FileUtils::parentPath(launcherPath);
+    macros[L"BINDIR"] = PlatformConventions::launcherDirectory(launcherPath);
     macros[L"ROOTDIR"] = imageRoot;
     return std::make_unique<CfgFile>(CfgFile::load(cfgFilePath).expandMacros(macros));
 }

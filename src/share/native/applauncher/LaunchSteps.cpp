@@ -8,6 +8,7 @@
 #include "JavaRuntime.h"
 #include "Log.h"
 #include "PackageFile.h"
+#include "PlatformConventions.h"
 #include "RuntimeLibraries.h"
 #include "SysInfo.h"
 
@@ -33,19 +34,24 @@ bool consumeRestartMarker() {
 
 } // namespace
 
+ImageLayout imageLayoutOf(const WideString& launcherPath) {
+    const WideString root = PlatformConventions::launcherDirectory(launcherPath);
+    return ImageLayout{root, FileUtils::PathBuilder().append(root).append(L"app"),
+                       FileUtils::PathBuilder().append(root).append(L"runtime")};
+}
+
 AppLauncher launcherForImage(const WideString& libEnvVariableName, WideString& packageName) {
     const bool restarted = consumeRestartMarker();
-    const WideString imageRoot = FileUtils::parentPath(SysInfo::executablePath());
-    const WideString appDir = FileUtils::PathBuilder().append(imageRoot).append(L"app");
-    packageName = PackageFile::loadFromAppDir(appDir).packageName();
+    const ImageLayout layout = imageLayoutOf(SysInfo::executablePath());
+    packageName = PackageFile::loadFromAppDir(layout.appDir).packageName();
     AppLauncher launcher;
-    launcher.setRestarted(restarted).setImageRoot(imageRoot);
+    launcher.setRestarted(restarted).setImageRoot(layout.root);
     for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
         launcher.addJvmLibName(name);
     }
-    launcher.setAppDir(appDir)
+    launcher.setAppDir(layout.appDir)
         .setLibEnvVariableName(libEnvVariableName)
-        .setDefaultRuntimePath(FileUtils::PathBuilder().append(imageRoot).append(L"runtime"));
+        .setDefaultRuntimePath(layout.runtimeDir);
     return launcher;
 }
 

@@ -7,6 +7,14 @@
 #include "CfgFile.h"
 #include "JvmLauncher.h"
 
+// Where the parts of the image lie for a launcher at `launcherPath`.
+struct ImageLayout {
+    WideString root;
+    WideString appDir;
+    WideString runtimeDir;
+};
+ImageLayout imageLayoutOf(const WideString& launcherPath);
+
 // The launcher set up for the image around the running executable: image root,
 // application directory, default runtime directory, the runtime's launcher
 // library candidates and the library search variable. `packageName` receives

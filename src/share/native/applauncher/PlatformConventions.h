@@ -12,6 +12,12 @@ namespace PlatformConventions {
 // kept (my.app reads my.app.cfg).
 WideString cfgFileName(const WideString& launcherPath);
 
+// The directory that holds the launcher, its image root. A launcher at the root
+// of a file system lies in that root ("/" on Linux, "C:\" on Windows), never in
+// the empty text (the current directory) or a bare drive ("C:", the current
+// directory of that drive).
+WideString launcherDirectory(const WideString& launcherPath);
+
 // True when one entry of the library search list equals `entry`: Windows ignores
 // letter case and splits at ";", Linux compares exactly and splits at ":". No
 // trimming, no normalisation of separators.

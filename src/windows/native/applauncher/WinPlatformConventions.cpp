@@ -10,6 +10,15 @@ WideString cfgFileName(const WideString& launcherPath) {
     return FileUtils::removeExtension(FileUtils::lastComponent(launcherPath)) + L".cfg";
 }
 
+WideString launcherDirectory(const WideString& launcherPath) {
+    const WideString parent = FileUtils::parentPath(launcherPath);
+    // "C:" and "\\?\C:" name the current directory of the drive, not its root.
+    if (!parent.empty() && parent.back() == L':') {
+        return parent + FileUtils::preferredPathSeparator();
+    }
+    return parent;
+}
+
 bool searchListContains(const WideString& list, const WideString& entry) {
     const WideString wanted = tstrings::lowerCase(entry);
     for (const WideString& piece :

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CfgFile.h"
 #include "EnvGuard.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
@@ -70,6 +71,18 @@ TEST_F(LinuxAppLauncherTest, SecondLibraryCandidateIsFoundWhenTheFirstIsMissing)
     root.write(L"app/my.app.cfg", "[Application]\napp.runtime=$ROOTDIR/other\n");
     EXPECT_EQ(launcher().createJvmLauncher()->libraryPath(),
               root.path() + L"/other/lib/jli/libjli.so");
+}
+
+// A launcher at the root of the file system lies in "/", not in the current
+// directory.
+TEST_F(LinuxAppLauncherTest, BinDirOfALauncherAtTheRootIsTheRoot) {
+    root.write(L"app/Hello.cfg", "[Application]\napp.mainjar=$BINDIR\n");
+    AppLauncher launcher({}, L"/Hello");
+    launcher.setAppDir(appDir());
+    const std::unique_ptr<CfgFile> config = launcher.createCfgFile();
+    const CfgFile::Properties& application =
+        config->getProperties(CfgFile::SectionName::Application);
+    EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::mainJar)), L"/");
 }
 
 } // namespace

@@ -314,6 +314,22 @@ TEST_F(AppLauncherTest, LibrarySearchVariableListingTheAppDirIsLeftAlone) {
     EXPECT_EQ(SysInfo::envVariable(libVariable), listed);
 }
 
+// The restarted instance's variable was extended before the restart, even when
+// its list does not show the application directory as an entry.
+TEST_F(AppLauncherTest, RestartedInstanceLeavesTheLibrarySearchVariableAlone) {
+    image.addRuntime(L"runtime", image.firstJli);
+    image.writeCfg("");
+    environment.set(libVariable, L"first");
+    AppLauncher launcher = image.launcher();
+    EXPECT_FALSE(launcher.isRestarted());
+    launcher.setRestarted(true);
+    EXPECT_TRUE(launcher.isRestarted());
+    EXPECT_FALSE(launcher.libEnvVariableContainsAppDir());
+    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    EXPECT_TRUE(jvm->environmentNames().empty());
+    EXPECT_TRUE(jvm->environmentValues().empty());
+}
+
 TEST_F(AppLauncherTest, LibrarySearchVariableWithoutTheAppDirGetsItAppended) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("");

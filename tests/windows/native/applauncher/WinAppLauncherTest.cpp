@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CfgFile.h"
 #include "EnvGuard.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
@@ -61,6 +62,18 @@ TEST_F(WinAppLauncherTest, UnsetOrEmptyPathGivesSeparatorAndAppDir) {
     EXPECT_EQ(launcher().createJvmLauncher()->environmentValues(), StringArray{L";" + appDir()});
     environment.set(libVariable, L"");
     EXPECT_EQ(launcher().createJvmLauncher()->environmentValues(), StringArray{L";" + appDir()});
+}
+
+// A launcher at the root of a drive lies in "C:\\", not in "C:" (the current
+// directory of the drive).
+TEST_F(WinAppLauncherTest, BinDirOfALauncherAtTheRootIsTheRoot) {
+    root.write(L"app\\Hello.cfg", "[Application]\napp.mainjar=$BINDIR\n");
+    AppLauncher launcher({}, L"C:\\Hello.exe");
+    launcher.setAppDir(appDir());
+    const std::unique_ptr<CfgFile> config = launcher.createCfgFile();
+    const CfgFile::Properties& application =
+        config->getProperties(CfgFile::SectionName::Application);
+    EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::mainJar)), L"C:\\");
 }
 
 } // namespace
