@@ -125,6 +125,22 @@ TEST(LinuxLauncherArguments, CommandLineArgumentsReplaceTheDefaultsExactly) {
     EXPECT_EQ(javaValue(result.out, "option"), "(null)");
 }
 
+// "-splash:" among the application's arguments is the application's: the
+// launcher does not load the splash screen libraries for it (the test runtime
+// has none).
+TEST(LinuxLauncherArguments, SplashArgumentOfTheApplicationIsNotTheJvms) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart ? "restart" : "direct");
+        image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
+        const RunResult result = image.start({"-splash:whatever"});
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"-splash:whatever"});
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 TEST(LinuxLauncher, SystemExitCodeIsTheLauncherExitCode) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);

@@ -233,6 +233,18 @@ TEST_F(WinLauncherE2e, WithoutArgumentsTheRestartedChildGetsTheConfiguredOnes) {
     EXPECT_EQ(result.arguments(), ansi(expectedArguments({L"configured"})));
 }
 
+// "-splash:" among the application's arguments is the application's: the
+// launcher does not load the splash screen libraries for it (the stand-in
+// runtime has none).
+TEST_F(WinLauncherE2e, SplashArgumentOfTheApplicationIsNotTheJvms) {
+    image.writeConfig(classPathConfig);
+    const std::unique_ptr<StartedProcess> launcher = run({L"-splash:whatever"});
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments({L"-splash:whatever"})));
+}
+
 TEST_F(WinLauncherE2e, UnsetPathBecomesTheAppDirAfterASeparatorInTheChild) {
     image.writeConfig(classPathConfig);
     environment.unset(L"PATH");

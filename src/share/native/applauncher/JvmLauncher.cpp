@@ -2,6 +2,7 @@
 // exported table over it, and the in-process start.
 #include "JvmLauncher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -227,6 +228,7 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config) {
     }
 
     appendArgument(L"-Dtarvik.app-path=" + SysInfo::executablePath());
+    jvmArgumentCount = launchArgs.size();
 
     property = application.find(PropertyName::mainModule);
     if (property != application.end()) {
@@ -270,8 +272,9 @@ Jvm& Jvm::addEnvironmentPair(const WideString& name, const WideString& value) {
 }
 
 bool Jvm::hasSplashArgument() const {
-    for (const WideString& argument : launchArgs) {
-        if (tstrings::hasPrefix(argument, L"-splash:", tstrings::EXACT)) {
+    const size_t count = std::min(jvmArgumentCount, launchArgs.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (tstrings::hasPrefix(launchArgs[i], L"-splash:", tstrings::EXACT)) {
             return true;
         }
     }

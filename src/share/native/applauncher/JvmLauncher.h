@@ -2,6 +2,7 @@
 // data that carries it across the exported table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ public:
     const StringArray& environmentNames() const { return envNames; }
     const StringArray& environmentValues() const { return envValues; }
 
-    // True when an argument begins with "-splash:" (letter case included).
+    // True when an argument for the JVM begins with "-splash:" (letter case
+    // included). After initFromConfigFile only the arguments before the main
+    // module, class or JAR count: the application's own arguments are not the
+    // JVM's.
     bool hasSplashArgument() const;
 
     // Sets every environment pair in this process; stops at the first failure.
@@ -56,6 +60,9 @@ public:
 private:
     WideString jvmLibraryPath;
     StringArray launchArgs;
+    // The number of leading arguments that are the JVM's; all of them until
+    // initFromConfigFile tells.
+    size_t jvmArgumentCount = static_cast<size_t>(-1);
     StringArray envNames;
     StringArray envValues;
 };

@@ -180,6 +180,58 @@ TEST(Jvm, HasSplashArgumentOnlyForAnExactPrefix) {
     }
 }
 
+// Once the configuration has been applied, only the JVM's part of the vector
+// counts: a "-splash:" among the application's arguments, or the main class,
+// is the application's.
+TEST(JvmInitFromConfigFile, OnlyTheJvmArgumentsCountForTheSplash) {
+    const test::TempDir dir;
+    const WideString image = dir.write(L"splash.png", "png");
+    const struct {
+        const char* what;
+        CfgFile config;
+        bool splash;
+    } cases[] = {
+        {"application argument",
+         [] {
+             CfgFile config;
+             config.setPropertyValue(Section::Application, Property::mainJar, {L"app.jar"});
+             config.setPropertyValue(Section::ArgOptions, Property::arguments,
+                                     {L"-splash:whatever"});
+             return config;
+         }(),
+         false},
+        {"main class",
+         [] {
+             CfgFile config;
+             config.setPropertyValue(Section::Application, Property::mainClass, {L"-splash:odd"});
+             return config;
+         }(),
+         false},
+        {"main module",
+         [] {
+             CfgFile config;
+             config.setPropertyValue(Section::Application, Property::mainModule, {L"-splash:odd"});
+             return config;
+         }(),
+         false},
+        {"splash property", withSplash({image}), true},
+        {"Java option",
+         [] {
+             CfgFile config;
+             config.setPropertyValue(Section::JavaOptions, Property::javaOptions,
+                                     {L"-splash:x.png"});
+             config.setPropertyValue(Section::Application, Property::mainJar, {L"app.jar"});
+             return config;
+         }(),
+         true},
+    };
+    for (const auto& c : cases) {
+        Jvm jvm;
+        jvm.appendArgument(launcherPath()).initFromConfigFile(c.config);
+        EXPECT_EQ(jvm.hasSplashArgument(), c.splash) << c.what;
+    }
+}
+
 TEST(Jvm, StartsEmptyAndKeepsWhatIsSet) {
     Jvm jvm;
     EXPECT_EQ(jvm.libraryPath(), L"");
