@@ -336,4 +336,29 @@ TEST(LinuxLauncherFault, BytesOfPathAndArgumentsSurviveTheRestartInAnyLocale) {
     }
 }
 
+// An image directory whose name holds a byte that is no text in the locale
+// (Latin-1 "\xE9" in a UTF-8 locale, any non-ASCII byte in the C locale): the
+// library search path that the JVM start sees holds that byte as it was, on the
+// restart and on the direct path.
+TEST(LinuxLauncherFault, LibrarySearchPathKeepsTheBytesOfTheImagePath) {
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const bool restart : {true, false}) {
+            SCOPED_TRACE(std::string(locale) + (restart ? ", restart" : ", direct"));
+            const LauncherImage image("Hello", "caf\xE9");
+            image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
+            image.linkRuntime(LAUNCHER_STANDIN_RUNTIME);
+            const fs::path report = image.scratch() / "report.txt";
+            const RunResult result = image.start({}, {{"LC_ALL", locale},
+                                                      {"LD_LIBRARY_PATH", "/opt/\xFF"},
+                                                      {"STANDIN_REPORT_FILE", report.string()},
+                                                      {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
+            EXPECT_EQ(result.exitCode, 0) << describe(result);
+            const std::map<std::string, std::string> facts = readReport(report);
+            const auto libraryPath = facts.find("env.LD_LIBRARY_PATH");
+            EXPECT_EQ(libraryPath == facts.end() ? "(missing)" : libraryPath->second,
+                      hex("/opt/\xFF:" + image.appDir().string()));
+        }
+    }
+}
+
 } // namespace

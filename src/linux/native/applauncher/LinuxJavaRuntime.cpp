@@ -22,7 +22,10 @@ const WideString& splashScreenLibrary() {
 }
 
 std::string encodeEnvironmentText(const WideString& text) {
-    return tstrings::encodeUtf8(text) + '\0';
+    // The bytes the texts were read from: a value taken from the environment may
+    // hold bytes that are no text in the locale, and they must come back as they
+    // were, as they do when the restart sets the same pair.
+    return tstrings::encodeAnsi(text) + '\0';
 }
 
 bool setEnvironmentVariable(const char* name, const char* value) {

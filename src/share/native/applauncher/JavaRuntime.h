@@ -35,15 +35,16 @@ using JliLaunchFunction = int (*)(int argCount, char** argVector, int javaArgCou
                                   unsigned char windowed, int ergonomicsPolicy);
 
 // The bytes of an environment variable name or value as the launch data carries
-// them, ending unit included: UTF-16 with a zero unit on Windows, UTF-8 with a
-// zero byte on Linux.
+// them, ending unit included: UTF-16 with a zero unit on Windows; on Linux the
+// bytes of the environment (UTF-8 in a UTF-8 locale, bytes that were no text
+// kept as they were) with a zero byte.
 std::string encodeEnvironmentText(const WideString& text);
 
 // Sets a variable from two texts in that form; false when the system refuses.
 // The texts may lie at any byte address.
 bool setEnvironmentVariable(const char* name, const char* value);
 
-// A text in that form as UTF-8, for diagnostic lines.
+// A text in that form as UTF-8 (on Linux: its bytes), for diagnostic lines.
 std::string environmentTextAsUtf8(const char* text);
 
 // How file names in runtime paths compare: without letter case on Windows,
