@@ -96,7 +96,8 @@ Account unprivilegedAccount() {
 }
 
 [[noreturn]] void execChild(const char* program, char** argv, char** envp, const char* directory,
-                            const char* outPath, const char* errPath, const Account* account) {
+                            int directoryDescriptor, const char* outPath, const char* errPath,
+                            const Account* account) {
     setpgid(0, 0);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -106,6 +107,9 @@ Account unprivilegedAccount() {
     }
     if (directory && chdir(directory) != 0) {
         failInChild("chdir");
+    }
+    if (directoryDescriptor >= 0 && fchdir(directoryDescriptor) != 0) {
+        failInChild("fchdir");
     }
     if (account &&
         (setgroups(0, nullptr) != 0 || setgid(account->group) != 0 || setuid(account->user) != 0)) {
@@ -168,8 +172,8 @@ RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {
     result.pid = fork();
     if (result.pid == 0) {
         execChild(run.program.c_str(), argvPointers.data(), envpPointers.data(),
-                  directory.empty() ? nullptr : directory.c_str(), outPath.c_str(), errPath.c_str(),
-                  run.unprivileged ? &account : nullptr);
+                  directory.empty() ? nullptr : directory.c_str(), run.directoryDescriptor,
+                  outPath.c_str(), errPath.c_str(), run.unprivileged ? &account : nullptr);
     }
     if (result.pid < 0) {
         result.err = std::string("fork failed: ") + std::strerror(errno);

@@ -32,6 +32,8 @@ struct Invocation {
     Environment environment;
     // Current directory of the child; empty for the test's own.
     fs::path directory;
+    // Or an open descriptor of it, for a directory too deep to be named by a path.
+    int directoryDescriptor = -1;
     // Run the child under an account without privileges (root only).
     bool unprivileged = false;
     std::chrono::seconds timeout{120};

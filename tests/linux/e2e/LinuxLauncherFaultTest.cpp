@@ -2,13 +2,16 @@
 // configurations, huge environment values and argument vectors, and runtime
 // libraries that are not what they should be. Each must launch correctly or
 // fail with a clear message and exit code 1, never crash or hang.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@ using e2e::javaValue;
 using e2e::javaValues;
 using e2e::LauncherImage;
 using e2e::mainJarConfig;
+using e2e::runChild;
 using e2e::RunResult;
 namespace fs = std::filesystem;
 
@@ -357,6 +361,92 @@ TEST(LinuxLauncherFault, LibrarySearchPathKeepsTheBytesOfTheImagePath) {
             const auto libraryPath = facts.find("env.LD_LIBRARY_PATH");
             EXPECT_EQ(libraryPath == facts.end() ? "(missing)" : libraryPath->second,
                       hex("/opt/\xFF:" + image.appDir().string()));
+        }
+    }
+}
+
+// Directories below `base` down to a path longer than PATH_MAX, made and removed
+// one component at a time through descriptors, since no path names them.
+class DeepDirectory {
+public:
+    DeepDirectory(const fs::path& base, size_t minimumLength) {
+        descriptor = open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+        size_t length = base.string().size();
+        while (descriptor >= 0 && length <= minimumLength) {
+            mkdirat(descriptor, component.c_str(), 0755);
+            const int next =
+                openat(descriptor, component.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+            close(descriptor);
+            descriptor = next;
+            length += 1 + component.size();
+            ++depth;
+        }
+    }
+    ~DeepDirectory() {
+        for (const std::string& file : files) {
+            unlinkat(descriptor, file.c_str(), 0);
+        }
+        for (; depth > 0 && descriptor >= 0; --depth) {
+            const int parent = openat(descriptor, "..", O_DIRECTORY | O_RDONLY | O_CLOEXEC);
+            close(descriptor);
+            descriptor = parent;
+            unlinkat(descriptor, component.c_str(), AT_REMOVEDIR);
+        }
+        close(descriptor);
+    }
+    DeepDirectory(const DeepDirectory&) = delete;
+    DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+    int get() const { return descriptor; }
+
+    bool copyIn(const fs::path& from, const std::string& name, mode_t mode) {
+        std::ifstream in(from, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        const int out =
+            openat(descriptor, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        if (out < 0) {
+            return false;
+        }
+        files.push_back(name);
+        const bool written =
+            write(out, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        return close(out) == 0 && written;
+    }
+
+private:
+    const std::string component = std::string(200, 'd');
+    int descriptor = -1;
+    int depth = 0;
+    std::vector<std::string> files;
+};
+
+// A launcher whose path is longer than PATH_MAX, started by a relative path: the
+// system cannot tell its path (readlink of /proc/self/exe fails), so it cannot
+// start, but it says why on standard error, with and without debug records.
+TEST(LinuxLauncherFault, LauncherWhosePathCannotBeReadSaysWhy) {
+    const test::TempDir base;
+    DeepDirectory deep(base.fsPath(), PATH_MAX + 100);
+    ASSERT_GE(deep.get(), 0);
+    ASSERT_TRUE(deep.copyIn(LAUNCHER_E2E_LAUNCHER, "Hello", 0755));
+    const std::string message = "readlink(/proc/self/exe) failed. System error [36](system "
+                                "error 36 (File name too long))\n";
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "plain");
+        Invocation run;
+        run.program = "./Hello";
+        run.directoryDescriptor = deep.get();
+        if (debug) {
+            run.environment["TARVIK_DEBUG"] = "true";
+        }
+        const RunResult result = runChild(run, base.fsPath());
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        if (debug) {
+            // The records go on after the message with the runner's exit record.
+            EXPECT_NE(result.err.find("[ERROR]"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("\n" + message), std::string::npos) << result.err;
+        } else {
+            EXPECT_EQ(result.err, message);
         }
     }
 }

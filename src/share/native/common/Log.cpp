@@ -23,8 +23,26 @@ wchar_t processNameBuffer[processNameCapacity] = L"Unknown";
 enum class NameState { NotStarted = 0, InProgress = 1, Done = 2 };
 NameState processNameState = NameState::NotStarted;
 
+// The module's file name, else the program name of the command line. The logger
+// must never stand between a failure and its message, so a name that cannot be
+// had leaves "Unknown" and raises nothing.
+WideString processNameOrUnknown() {
+    try {
+        return Logger::processNameOf(SysInfo::currentModulePath());
+    } catch (...) {
+    }
+    try {
+        const StringArray args = SysInfo::getCommandArgs(SysInfo::KeepProgramName);
+        if (!args.empty() && !FileUtils::lastComponent(args[0]).empty()) {
+            return Logger::processNameOf(args[0]);
+        }
+    } catch (...) {
+    }
+    return L"Unknown";
+}
+
 void determineProcessName() {
-    const WideString name = Logger::processNameOf(SysInfo::currentModulePath());
+    const WideString name = processNameOrUnknown();
     name.copy(processNameBuffer, name.size());
     processNameBuffer[name.size()] = L'\0';
 }
