@@ -50,6 +50,15 @@ namespace SysInfo {
 
 namespace {
 
+// The variable's value, or null. A name holding "=" is never a variable's:
+// getenv("A=B") would find the entry "A=B=C" of the variable A.
+const char* lookUpVariable(const WideString& name) {
+    if (name.find(L'=') != WideString::npos) {
+        return nullptr;
+    }
+    return std::getenv(tstrings::encodeAnsi(name).c_str());
+}
+
 // The loader's description of the module that holds this very function.
 Dl_info launcherModule() {
     Dl_info info;
@@ -81,7 +90,7 @@ WideString executablePath() {
 }
 
 WideString envVariable(const WideString& name) {
-    const char* value = std::getenv(tstrings::encodeAnsi(name).c_str());
+    const char* value = lookUpVariable(name);
     if (!value) {
         JP_THROW_MESSAGE(L"getenv(" << name << L") failed. Variable not set");
     }
@@ -89,12 +98,12 @@ WideString envVariable(const WideString& name) {
 }
 
 WideString envVariableOrDefault(const WideString& name, const WideString& fallback) {
-    const char* value = std::getenv(tstrings::encodeAnsi(name).c_str());
+    const char* value = lookUpVariable(name);
     return value ? tstrings::decodeLocale(value) : fallback;
 }
 
 bool hasEnvVariable(const WideString& name) {
-    return std::getenv(tstrings::encodeAnsi(name).c_str()) != nullptr;
+    return lookUpVariable(name) != nullptr;
 }
 
 void setEnvVariable(const WideString& name, const WideString& value) {

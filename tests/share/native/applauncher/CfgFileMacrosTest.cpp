@@ -38,6 +38,9 @@ protected:
         env.set(tableVariable, L"from-environment");
         env.set(L"tarvik_cfg_test_table", L"lower");
         env.set(oddVariable, L"odd-value");
+        // Its entry reads "TARVIK_CFG_TEST_EQ=B=C", which starts like one of a
+        // variable named "TARVIK_CFG_TEST_EQ=B".
+        env.set(L"TARVIK_CFG_TEST_EQ", L"B=C");
     }
 
     test::EnvGuard env;
@@ -91,6 +94,9 @@ TEST_F(MacroExpansion, ReferencesAndEscapesExpandInOnePass) {
         {LR"($tarvik_cfg_test_table)", LR"(from-table)"},
         {LR"(${TARVIK CFG (x86)})", LR"(odd-value)"},
         {LR"($WITHREF)", LR"($TEMP\$TARVIK_CFG_TEST_SET\\x)"},
+        // A name holding "=" is never a variable's.
+        {LR"(${TARVIK_CFG_TEST_EQ=B})", LR"(${TARVIK_CFG_TEST_EQ=B})"},
+        {LR"(${TARVIK_CFG_TEST_EQ})", LR"(B=C)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(expandOne(c.value, launcherMacros), c.expected)
