@@ -421,6 +421,26 @@ private:
     std::vector<std::string> files;
 };
 
+// Standard error without the lines of a sanitizer's runtime ("==PID==..."),
+// which warns of its own when it cannot read the executable's name.
+std::string withoutSanitizerLines(const std::string& err) {
+    std::string kept;
+    size_t start = 0;
+    while (start < err.size()) {
+        size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(start, end - start);
+        const size_t digits = line.find_first_not_of("0123456789", 2);
+        const bool sanitizer = line.rfind("==", 0) == 0 && digits != std::string::npos &&
+                               digits > 2 && line.compare(digits, 2, "==") == 0;
+        if (!sanitizer) {
+            kept += line;
+        }
+        start = end;
+    }
+    return kept;
+}
+
 // A launcher whose path is longer than PATH_MAX, started by a relative path: the
 // system cannot tell its path (readlink of /proc/self/exe fails), so it cannot
 // start, but it says why on standard error, with and without debug records.
@@ -439,7 +459,8 @@ TEST(LinuxLauncherFault, LauncherWhosePathCannotBeReadSaysWhy) {
         if (debug) {
             run.environment["TARVIK_DEBUG"] = "true";
         }
-        const RunResult result = runChild(run, base.fsPath());
+        RunResult result = runChild(run, base.fsPath());
+        result.err = withoutSanitizerLines(result.err);
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         if (debug) {
             // The records go on after the message with the runner's exit record.
