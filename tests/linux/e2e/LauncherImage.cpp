@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,15 +97,69 @@ Account unprivilegedAccount() {
     _exit(125);
 }
 
+// A root directory for the child and the directories bound into it (source and
+// mount point), as texts that the child only reads.
+struct RootSetUp {
+    std::string root;
+    std::vector<std::pair<std::string, std::string>> binds;
+};
+
+RootSetUp rootSetUp(const Invocation& run) {
+    RootSetUp setUp;
+    if (run.rootDirectory.empty()) {
+        return setUp;
+    }
+    setUp.root = run.rootDirectory.string();
+    std::vector<fs::path> sources{"/usr", "/etc", "/proc"};
+    sources.insert(sources.end(), run.bound.begin(), run.bound.end());
+    for (const fs::path& source : sources) {
+        const fs::path target = run.rootDirectory / source.relative_path();
+        fs::create_directories(target);
+        setUp.binds.emplace_back(source.string(), target.string());
+    }
+    // Debian keeps /bin, /lib and /lib64 in /usr; the program interpreter is
+    // named by its /lib64 path.
+    for (const char* link : {"bin", "lib", "lib64"}) {
+        std::error_code ignored;
+        fs::create_symlink(fs::path("usr") / link, run.rootDirectory / link, ignored);
+    }
+    return setUp;
+}
+
+// Mounts made here live in the child's own namespace, made private first, so
+// that none is seen outside, and they go with the child.
+void enterRoot(const RootSetUp& setUp) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        failInChild("mount namespace");
+    }
+    for (const auto& [source, target] : setUp.binds) {
+        if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+            failInChild("bind mount");
+        }
+        // /proc keeps the flags it has; the others become read-only.
+        if (source != "/proc" && mount(nullptr, target.c_str(), nullptr,
+                                       MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+            failInChild("read-only bind mount");
+        }
+    }
+    if (chroot(setUp.root.c_str()) != 0 || chdir("/") != 0) {
+        failInChild("chroot");
+    }
+}
+
 [[noreturn]] void execChild(const char* program, char** argv, char** envp, const char* directory,
-                            int directoryDescriptor, const char* outPath, const char* errPath,
-                            const Account* account) {
+                            int directoryDescriptor, const RootSetUp& root, const char* outPath,
+                            const char* errPath, const Account* account) {
     setpgid(0, 0);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
         failInChild("redirection");
+    }
+    if (!root.root.empty()) {
+        enterRoot(root);
     }
     if (directory && chdir(directory) != 0) {
         failInChild("chdir");
@@ -167,12 +223,13 @@ RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {
     std::vector<char*> envpPointers = pointers(envp);
     const std::string directory = run.directory.string();
     const Account account = unprivilegedAccount();
+    const RootSetUp root = rootSetUp(run);
 
     RunResult result;
     result.pid = fork();
     if (result.pid == 0) {
         execChild(run.program.c_str(), argvPointers.data(), envpPointers.data(),
-                  directory.empty() ? nullptr : directory.c_str(), run.directoryDescriptor,
+                  directory.empty() ? nullptr : directory.c_str(), run.directoryDescriptor, root,
                   outPath.c_str(), errPath.c_str(), run.unprivileged ? &account : nullptr);
     }
     if (result.pid < 0) {

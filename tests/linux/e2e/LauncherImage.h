@@ -34,6 +34,11 @@ struct Invocation {
     fs::path directory;
     // Or an open descriptor of it, for a directory too deep to be named by a path.
     int directoryDescriptor = -1;
+    // When set, the child runs with this directory as the root of its file system
+    // (root only), in a mount namespace of its own into which /usr, /etc, /proc
+    // and `bound` are bound read-only; `directory` is then taken inside it.
+    fs::path rootDirectory;
+    std::vector<fs::path> bound;
     // Run the child under an account without privileges (root only).
     bool unprivileged = false;
     std::chrono::seconds timeout{120};

@@ -3,6 +3,8 @@
 // the configuration and a tiny Java program, runtime/ linked to a real jlink
 // image), starts the launcher as a child process and compares what the user sees:
 // the exit code, standard error, and what the Java program received.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -356,6 +358,32 @@ TEST(LinuxLauncherAppPath, IsTheAbsolutePathWithSymlinksResolvedHoweverStarted) 
 
 // A Linux program has no extension: the whole file name, dots, blanks and
 // non-ASCII included, names the configuration file.
+// A launcher at the root of the file system: the image is the image root, the
+// child's root directory in a mount namespace of its own, so nothing is made in
+// the real "/". Its configuration is /app/Hello.cfg, never app/Hello.cfg under
+// the current directory, where another one lies in wait.
+TEST(LinuxLauncher, LauncherAtTheRootOfTheFileSystemReadsItsOwnImage) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "a root directory of its own needs root";
+    }
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    LauncherImage::writeFile(image.root() / "work" / "app" / "Hello.cfg",
+                             "[Application]\napp.mainclass=not.the.Application\n");
+    Invocation run;
+    run.program = "/Hello";
+    run.args = {"q"};
+    run.rootDirectory = image.root();
+    run.bound = {LAUNCHER_TEST_RUNTIME};
+    run.directory = "/work";
+    const RunResult result = image.startAs(run);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValue(result.out, "app.path"), "/Hello");
+    EXPECT_EQ(javaValue(result.out, "class.path"), "/app/app.jar");
+    EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"q"});
+    EXPECT_EQ(result.err, "");
+}
+
 TEST(LinuxLauncher, WholeFileNamePlusCfgNamesTheConfiguration) {
     const LauncherImage image("My App.v2 \xC3\xA4");
     image.writeConfig(std::string(mainJarConfig) + "[ArgOptions]\narguments=found\n");
