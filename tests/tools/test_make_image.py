@@ -81,8 +81,9 @@ def expand_like_launcher(value, macros):
     return "".join(out)
 
 
-def fake_launcher(directory, target):
-    """A file with the executable header of TARGET, enough for make-image's format check."""
+def fake_launcher(directory, target, utf8=False):
+    """A file with the executable header of TARGET, enough for make-image's format check; with
+    UTF8, it also holds the manifest setting of the launcher's UTF-8 variant."""
     if target == "linux":
         content = b"\x7fELF" + bytes(60)
     else:
@@ -93,7 +94,10 @@ def fake_launcher(directory, target):
         content[0x40:0x44] = b"PE\0\0"
         content[0x44:0x46] = machine.to_bytes(2, "little")
         content = bytes(content)
-    path = pathlib.Path(directory) / f"launcher-{target}"
+    if utf8:
+        content += (b'<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">'
+                    b'UTF-8</activeCodePage>')
+    path = pathlib.Path(directory) / (f"launcher-{target}" + ("-utf8" if utf8 else ""))
     path.write_bytes(content)
     return path
 
@@ -280,8 +284,29 @@ arguments=x=y
         self.assertEqual(result.returncode, 0)
         for option in ("--name", "--target", "--launcher", "--jar", "--main-jar", "--main-class", "--main-module",
                        "--class-path", "--module-path", "--java-option", "--argument", "--splash", "--package",
-                       "--no-restart", "--runtime", "--jlink-modules", "--replace"):
+                       "--no-restart", "--runtime", "--jlink-modules", "--replace", "--utf8"):
             self.assertIn(option, result.stdout)
+
+    def test_utf8_copies_the_utf8_variant_of_the_launcher(self):
+        for target in ("windows-x64", "windows-arm64"):
+            with self.subTest(target=target):
+                launcher = fake_launcher(self.tmp, target, utf8=True)
+                root = self.out / target
+                self.assert_image_ok(run_make_image("--name", "Hello", "--target", target, "--utf8",
+                                                    "--launcher", launcher, "--jar", self.jar("a.jar"),
+                                                    "--main-jar", "a.jar", "--output", root))
+                self.assertEqual((root / "Hello.exe").read_bytes(), launcher.read_bytes())
+                # The configuration is the same for both launchers.
+                self.assertEqual((root / "app" / "Hello.cfg").read_text(),
+                                 "[Application]\napp.mainjar=$APPDIR\\a.jar\n\n[JavaOptions]\n\n[ArgOptions]\n")
+
+    def test_utf8_takes_the_utf8_launcher_of_the_build_by_default(self):
+        for target in ("windows-x64", "windows-arm64"):
+            with self.subTest(target=target):
+                self.assertEqual(make_image.default_launcher(target, utf8=True),
+                                 REPO / "build" / target / "bin" / "applauncher-utf8.exe")
+                self.assertEqual(make_image.default_launcher(target),
+                                 REPO / "build" / target / "bin" / "applauncher.exe")
 
 
 class EscapingTest(TempDirTest):
@@ -402,6 +427,9 @@ class RefusalTest(TempDirTest):
             ("launcher of another machine", self.replaced(self.base_args("windows-arm64"), "--launcher",
                                                           fake_launcher(self.tmp, "windows-x64")),
              "built for another machine"),
+            ("utf8 for linux", base + ["--utf8"], "on Linux the launcher takes the locale's encoding"),
+            ("utf8 with the default launcher", self.base_args("windows-x64") + ["--utf8"],
+             "is not the UTF-8 variant"),
             ("duplicate file names", base + ["--jar", self.tmp / "launcher-linux", "--jar", self.jar("launcher-linux")],
              "the same file name"),
             ("missing required option", self.without(base, "--name"), "the following arguments are required: --name"),

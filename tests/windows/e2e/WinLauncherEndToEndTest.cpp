@@ -277,6 +277,66 @@ TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) 
     EXPECT_EQ(launcher->standardError(), "Failed to launch JVM\r\n");
 }
 
+// Characters beyond Windows-1252: a letter it has, one it lacks, one outside the
+// Basic Multilingual Plane and a full-width quote, which a best-fit conversion
+// would turn into an ASCII quote.
+const std::wstring beyondAnsi = L"\u00e4\u4e2d\U0001F600\uff02";
+const std::vector<std::wstring> beyondAnsiArguments = {L"\u00e4", L"\u4e2d", L"\U0001F600",
+                                                       L"\uff02x\uff02", L"-Dp=C:\\\uff41pp.jar"};
+
+std::vector<std::string> utf8(const std::vector<std::wstring>& texts) {
+    std::vector<std::string> result;
+    for (const std::wstring& text : texts) {
+        result.push_back(e2e::toUtf8(text));
+    }
+    return result;
+}
+
+TEST_F(WinLauncherE2e, EachLauncherHandsOverCharactersBeyondTheCodePageInItsOwnEncoding) {
+    ASSERT_EQ(GetACP(), 1252u) << "the default launcher's expected bytes are those of Windows-1252";
+    const struct {
+        const char* name;
+        e2e::LauncherVariant variant;
+        std::vector<std::string> (*encode)(const std::vector<std::wstring>&);
+        const char* letter;
+    } launchers[] = {{"default", e2e::LauncherVariant::Default, ansi, "\xe4"},
+                     {"utf8", e2e::LauncherVariant::Utf8, utf8, "\xc3\xa4"}};
+    for (const auto& launcher : launchers) {
+        SCOPED_TRACE(launcher.name);
+        const e2e::LauncherImage unicodeImage(
+            temp / (e2e::fromUtf8(launcher.name) + L" " + beyondAnsi), L"Hello", launcher.variant);
+        unicodeImage.writeConfig(classPathConfig);
+        const std::unique_ptr<StartedProcess> started =
+            startProgram(unicodeImage.launcherPath(), beyondAnsiArguments);
+        ASSERT_TRUE(started->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
+        EXPECT_EQ(started->exitCode(), 0u) << started->standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), started->id()) << "no restart";
+        const std::vector<std::string> arguments = result.arguments();
+        EXPECT_EQ(arguments, launcher.encode(classPathArguments(unicodeImage.launcherPath(),
+                                                                beyondAnsiArguments)));
+        // The application arguments come last; each holds its own bytes.
+        ASSERT_GE(arguments.size(), beyondAnsiArguments.size());
+        const std::vector<std::string> applicationArguments(
+            arguments.end() - static_cast<std::ptrdiff_t>(beyondAnsiArguments.size()),
+            arguments.end());
+        EXPECT_EQ(applicationArguments[0], launcher.letter);
+        if (launcher.variant == e2e::LauncherVariant::Default) {
+            EXPECT_EQ(applicationArguments[1], "?");
+            EXPECT_FALSE(applicationArguments[2].empty());
+            EXPECT_EQ(applicationArguments[2].find_first_not_of('?'), std::string::npos);
+            EXPECT_EQ(applicationArguments[3], "?x?");
+            EXPECT_EQ(applicationArguments[4], "-Dp=C:\\?pp.jar");
+        } else {
+            EXPECT_EQ(applicationArguments[1], "\xe4\xb8\xad");
+            EXPECT_EQ(applicationArguments[2], "\xf0\x9f\x98\x80");
+            EXPECT_EQ(applicationArguments[3], "\xef\xbc\x82x\xef\xbc\x82");
+            EXPECT_EQ(applicationArguments[4], "-Dp=C:\\\xef\xbd\x81pp.jar");
+        }
+    }
+}
+
 TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {
     image.writeConfig(classPathConfig);
     // The launcher compares letter case as the C runtime's default locale does,
