@@ -115,8 +115,8 @@ protected:
     std::unique_ptr<StartedProcess> startProgram(const std::wstring& program,
                                                  const std::vector<std::wstring>& arguments) {
         DeleteFileW(reportPath.c_str());
-        return std::make_unique<StartedProcess>(program, arguments, environment, workDir,
-                                                outputDir);
+        return std::make_unique<StartedProcess>(program, arguments, environment, workDir, outputDir,
+                                                standardError);
     }
 
     // Starts the launcher and waits for it to end; a launcher still running
@@ -159,6 +159,7 @@ protected:
     const std::wstring reportPath = temp / L"report.txt";
     const std::wstring pathWithoutAppDir = L"C:\\windows\\system32;C:\\windows";
     e2e::Environment environment = e2e::Environment::cleanCopy();
+    e2e::StandardError standardError = e2e::StandardError::File;
 };
 
 class WinLauncherE2e : public WinLauncherE2eBase {};
@@ -335,6 +336,109 @@ TEST_F(WinLauncherE2e, EachLauncherHandsOverCharactersBeyondTheCodePageInItsOwnE
             EXPECT_EQ(applicationArguments[4], "-Dp=C:\\\xef\xbd\x81pp.jar");
         }
     }
+}
+
+// The launcher started as from Explorer or a shortcut: no standard error. The
+// stand-in behaves like a Java runtime that refuses to start: it writes its
+// reason to standard error and ends the process itself.
+class WinLauncherE2eNoStderrGui : public WinLauncherE2eGui {
+protected:
+    WinLauncherE2eNoStderrGui() {
+        standardError = e2e::StandardError::None;
+        image.writeConfig(classPathConfig);
+        environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_ERROR_PIPE");
+    }
+
+    void refuseToStart(const std::wstring& text, int code) {
+        environment.set(L"STANDIN_STDERR_TEXT", text)
+            .set(L"STANDIN_EXIT_CODE", std::to_wstring(code))
+            .set(L"STANDIN_EXIT_PROCESS", L"1");
+    }
+
+    // Runs the launcher, closing its boxes; the Java side must have run in the
+    // restarted child, without the mark of the pipe in its environment.
+    std::unique_ptr<StartedProcess> runRestarted(std::vector<SeenBox>& boxes) {
+        std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+        const StandinReport result = report();
+        EXPECT_FALSE(result.empty()) << "the Java side never ran";
+        if (!result.empty()) {
+            EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+            EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_ERROR_PIPE"), "unset");
+        }
+        return launcher;
+    }
+};
+
+const std::wstring classNotFound = L"Error: Could not find or load main class x.Y\r\n"
+                                   L"Caused by: java.lang.ClassNotFoundException: x.Y\r\n";
+
+TEST_F(WinLauncherE2eNoStderrGui, RuntimeThatRefusesToStartGetsOneBoxWithItsMessage) {
+    refuseToStart(classNotFound, 1);
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(boxes[0].text, L"Error: Could not find or load main class x.Y\n"
+                             L"Caused by: java.lang.ClassNotFoundException: x.Y");
+    // The waiting launcher shows it: the child has ended by then.
+    EXPECT_EQ(boxes[0].processId, launcher->id());
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, ChildThatWritesAndEndsWithZeroGetsNoBox) {
+    refuseToStart(classNotFound, 0);
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 0u);
+    EXPECT_TRUE(boxes.empty()) << describe(boxes);
+}
+
+TEST_F(WinLauncherE2eNoStderrGui,
+       ChildWritingAMebibyteIsNeverBlockedAndOnFailureTheBoxShowsTheEnd) {
+    environment.set(L"STANDIN_STDERR_BYTES", L"1048576").set(L"STANDIN_EXIT_PROCESS", L"1");
+    for (const int code : {0, 3}) {
+        SCOPED_TRACE(code);
+        environment.set(L"STANDIN_EXIT_CODE", std::to_wstring(code));
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+        EXPECT_EQ(launcher->exitCode(), static_cast<DWORD>(code));
+        if (code == 0) {
+            EXPECT_TRUE(boxes.empty()) << describe(boxes);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        std::wstring lastLines;
+        for (int i = 0; i < 25; ++i) {
+            lastLines += (i ? L"\n" : L"") + std::wstring(63, L'x');
+        }
+        EXPECT_EQ(boxes[0].text, lastLines);
+    }
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, FailedJvmLaunchInTheChildGetsExactlyOneBox) {
+    environment.set(L"STANDIN_EXIT_CODE", L"1");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(boxes[0].text, L"Failed to launch JVM");
+    EXPECT_EQ(boxes[0].processId, launcher->id());
+}
+
+TEST_F(WinLauncherE2eGui, WithRedirectedStandardErrorTheRuntimesMessageGoesThereAndNoBoxShows) {
+    image.writeConfig(classPathConfig);
+    environment.set(L"STANDIN_STDERR_TEXT", classNotFound)
+        .set(L"STANDIN_EXIT_CODE", L"1")
+        .set(L"STANDIN_EXIT_PROCESS", L"1");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    EXPECT_TRUE(boxes.empty()) << describe(boxes);
+    EXPECT_EQ(launcher->standardError(), e2e::toUtf8(classNotFound));
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
 }
 
 TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {
