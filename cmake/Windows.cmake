@@ -73,16 +73,12 @@ endfunction()
 
 # The launcher itself: its entry point; everything else comes from the libraries. Both
 # executables are linked from the same objects; only their manifests differ.
-set(launcher_main_dir ${LAUNCHER_SRC}/windows/native/applauncher)
-if(EXISTS ${launcher_main_dir}/WinLauncher.cpp)
-    add_library(launcher_main OBJECT ${launcher_main_dir}/WinLauncher.cpp)
-    target_link_libraries(launcher_main PRIVATE launcher_applauncher launcher_common)
-    foreach(variant IN ITEMS "applauncher;launcher_resources"
-                             "applauncher-utf8;launcher_resources_utf8")
-        list(GET variant 0 target)
-        list(GET variant 1 resources)
-        launcher_add_gui_executable(${target} $<TARGET_OBJECTS:launcher_main>
-            RESOURCES ${resources})
-        target_link_libraries(${target} PRIVATE launcher_applauncher launcher_common)
-    endforeach()
-endif()
+add_library(launcher_main OBJECT ${LAUNCHER_SRC}/windows/native/applauncher/WinLauncher.cpp)
+target_link_libraries(launcher_main PRIVATE launcher_applauncher)
+foreach(variant IN ITEMS "applauncher;launcher_resources"
+                         "applauncher-utf8;launcher_resources_utf8")
+    list(GET variant 0 target)
+    list(GET variant 1 resources)
+    launcher_add_gui_executable(${target} $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
+    target_link_libraries(${target} PRIVATE launcher_applauncher)
+endforeach()
