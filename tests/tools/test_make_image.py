@@ -619,15 +619,33 @@ class WindowsImageStartTest(unittest.TestCase):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-wine-"))
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
 
-    def launch_arguments(self, root, name):
+    def launch_arguments(self, root, name, arguments=()):
+        return [argument.decode("ascii") for argument in self.launch_argument_bytes(root, name, arguments)]
+
+    def launch_argument_bytes(self, root, name, arguments=()):
         report = self.tmp / "report.txt"
         env = dict(os.environ, STANDIN_REPORT_FILE=windows_path(report))
         env.pop("TARVIK_DEBUG", None)
-        result = subprocess.run([*WINE_RUN, str(root / f"{name}.exe")], env=env, stdout=subprocess.PIPE,
+        # Wine takes its ANSI code page from the locale: Windows-1252.
+        env["LC_ALL"] = "C.UTF-8"
+        result = subprocess.run([*WINE_RUN, str(root / f"{name}.exe"), *arguments], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         facts = dict(line.split("=", 1) for line in report.read_text().splitlines())
-        return [bytes.fromhex(facts[f"argv.{i}"]).decode("ascii") for i in range(int(facts["argc"]))]
+        return [bytes.fromhex(facts[f"argv.{i}"]) for i in range(int(facts["argc"]))]
+
+    def test_utf8_image_hands_over_every_character_and_the_default_one_the_code_page(self):
+        jar = self.tmp / "hello.jar"
+        jar.write_bytes(b"PK")
+        for utf8, expected in ((True, "\u00e4\u4e2d".encode("utf-8")), (False, b"\xe4?")):
+            with self.subTest(utf8=utf8):
+                root = self.tmp / f"Hello-{utf8}"
+                # Without --launcher: the build's own launcher of the chosen kind.
+                result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *(["--utf8"] if utf8 else []),
+                                        "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                        "--no-restart", "--output", root)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.launch_argument_bytes(root, "Hello", ["\u00e4\u4e2d"])[-1], expected)
 
     def test_configured_values_reach_jli_launch(self):
         jar = self.tmp / "hello.jar"
