@@ -39,8 +39,8 @@ ScopedHandle createEvent() {
     return event;
 }
 
-bool isLineEndOrBlank(char byte) {
-    return byte == '\n' || byte == '\r' || byte == ' ' || byte == '\t';
+bool isBlank(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\r';
 }
 
 bool isUtf8Continuation(char byte) {
@@ -147,21 +147,19 @@ std::string ChildErrorCapture::finish() {
 }
 
 WideString ChildErrorCapture::lastLines(const std::string& captured) {
-    if (std::all_of(captured.begin(), captured.end(), isLineEndOrBlank)) {
-        return WideString();
-    }
-    WideString text = tstrings::decodeUtf8(captured);
-    if (text.empty()) {
-        text = decodeAnsi(captured);
-    }
-    std::vector<WideString> lines;
-    for (WideString& line : tstrings::splitOn(text, L"\n")) {
-        if (!line.empty() && line.back() == L'\r') {
+    // Line by line: the launcher writes UTF-8, the Java runtime the ANSI code page.
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < captured.size()) {
+        const size_t end = std::min(captured.find('\n', start), captured.size());
+        std::string line = captured.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         lines.push_back(std::move(line));
+        start = end + 1;
     }
-    while (!lines.empty() && lines.back().find_first_not_of(L" \t") == WideString::npos) {
+    while (!lines.empty() && std::all_of(lines.back().begin(), lines.back().end(), isBlank)) {
         lines.pop_back();
     }
     const size_t first = lines.size() > shownLines ? lines.size() - shownLines : 0;
@@ -170,7 +168,8 @@ WideString ChildErrorCapture::lastLines(const std::string& captured) {
         if (i > first) {
             shown += L'\n';
         }
-        shown += lines[i];
+        const WideString text = tstrings::decodeUtf8(lines[i]);
+        shown += text.empty() ? decodeAnsi(lines[i]) : text;
     }
     return shown;
 }

@@ -55,9 +55,10 @@ public:
     // the text was longer.
     std::string finish();
 
-    // The last shownLines lines of captured bytes as text: UTF-8 when they are
-    // valid UTF-8, else the ANSI code page, in which the Java runtime writes to a
-    // pipe. Empty when they hold nothing but blanks and line ends.
+    // The last shownLines lines of captured bytes as text, each line read as
+    // UTF-8 when it is valid UTF-8 (the launcher's own messages), else in the ANSI
+    // code page (in which the Java runtime writes to a pipe). Empty when they hold
+    // nothing but blanks and line ends.
     static WideString lastLines(const std::string& captured);
 
 private:

@@ -113,6 +113,11 @@ TEST(WinChildErrorCapture, TheBoxShowsTheLastLinesWithoutLineEnds) {
          "Z\xf6"
          "e\r\n",
          L"Z\u00f6e"},
+        {"the runtime's ANSI line, then the launcher's UTF-8 one",
+         "Error: Unable to access jarfile C:\\Z\xf6"
+         "e\\a.jar\r\nFailed in Z\xc3\xb6"
+         "e\r\n",
+         L"Error: Unable to access jarfile C:\\Z\u00f6e\\a.jar\nFailed in Z\u00f6e"},
     };
     for (const LinesCase& c : cases) {
         EXPECT_EQ(ChildErrorCapture::lastLines(c.captured), c.shown) << c.name;
