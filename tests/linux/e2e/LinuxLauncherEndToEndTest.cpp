@@ -316,6 +316,22 @@ TEST(LinuxLauncherRestart, JavaRuntimeRunningTheLauncherAgainKeepsTheArguments) 
     }
 }
 
+// A JVM start mark with the launcher's process id but another start time was
+// left by an earlier process of that id: the launcher starts as usual. (The
+// shell's exec keeps its process id for the launcher.)
+TEST(LinuxLauncherRestart, JvmStartMarkOfAnEarlierProcessWithTheSameIdIsNotTaken) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    Invocation run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "TARVIK_LAUNCHER_JVM_START=$$.0:/nonexistent/libjli.so exec \"$0\" q",
+                image.launcher().string()};
+    const RunResult result = image.startAs(run);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"q"});
+    EXPECT_EQ(result.err, "");
+}
+
 // The launcher finds itself through /proc/self/exe, which the kernel resolves:
 // however it was started (a relative path, a symbolic link elsewhere, an argv[0]
 // that names something else), its image is the one it lives in and

@@ -2,8 +2,10 @@
 // restart by replacing the process image (only Linux specific code).
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "FileUtils.h"
@@ -34,17 +36,41 @@ char** launcherArgv = nullptr;
 // Names the process that is about to call JLI_Launch and the Java launcher
 // library it loaded. The Java runtime may run the program again in the same
 // process (when LD_LIBRARY_PATH names another JVM, say), with the argument
-// vector that JLI_Launch was given: execve keeps the process id and this
-// variable, and the launcher then hands that vector on as it is. A launcher that
-// the Java application starts runs in another process and decides afresh.
+// vector that JLI_Launch was given: execve keeps the process and this variable,
+// and the launcher then hands that vector on as it is. A launcher that the Java
+// application starts runs in another process and decides afresh.
 const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
 
-WideString ownProcessId() {
-    return std::to_wstring(getpid());
+// The start time of this process (the 22nd field of /proc/self/stat); empty
+// without /proc.
+std::string processStartTime() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t command = stat.rfind(')');
+    if (command == std::string::npos) {
+        return std::string();
+    }
+    // The fields after the command in parentheses start with the third.
+    std::istringstream fields(stat.substr(command + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) {
+        if (!(fields >> field)) {
+            return std::string();
+        }
+    }
+    return field;
+}
+
+// The process id and the start time, both kept by execve: a process that later
+// gets the same id, and inherited the variable from one that the Java
+// application started, is not this one.
+WideString ownProcess() {
+    return std::to_wstring(getpid()) + L"." + tstrings::widen(processStartTime());
 }
 
 void startJvmInProcess(const Jvm& jvm) {
-    SysInfo::setEnvVariable(jvmStartMarker, ownProcessId() + L":" + jvm.libraryPath());
+    SysInfo::setEnvVariable(jvmStartMarker, ownProcess() + L":" + jvm.libraryPath());
     loadRuntimeAndLaunch(jvm);
 }
 
@@ -52,7 +78,7 @@ void startJvmInProcess(const Jvm& jvm) {
 // runtime ran it again; the empty text for a start of its own.
 WideString libraryOfEarlierJvmStart() {
     const WideString mark = SysInfo::envVariableOrDefault(jvmStartMarker, L"");
-    const WideString prefix = ownProcessId() + L":";
+    const WideString prefix = ownProcess() + L":";
     return tstrings::hasPrefix(mark, prefix, tstrings::EXACT) ? mark.substr(prefix.size())
                                                               : WideString();
 }
@@ -61,7 +87,7 @@ WideString libraryOfEarlierJvmStart() {
 // the libraries it needs are the runtime's own affair by now.
 void continueJvmStart(const WideString& library) {
     LOG_TRACE(L"Started again by the Java runtime in process "
-              << ownProcessId() << L"; arguments passed on as given");
+              << ownProcess() << L"; arguments passed on as given");
     Jvm jvm;
     jvm.setLibraryPath(library);
     for (const WideString& argument : SysInfo::getCommandArgs(SysInfo::KeepProgramName)) {
