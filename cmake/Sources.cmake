@@ -33,7 +33,7 @@ target_include_directories(launcher_applauncher ${applauncher_scope}
     ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher)
 target_link_libraries(launcher_applauncher ${applauncher_scope} launcher_common)
 # jvmLauncherGetAPI is exported from the executable: a PE export on Windows, a
-# symbol of the dynamic symbol table on Linux (the executable links with -rdynamic).
+# symbol of the dynamic symbol table on Linux (the executable's dynamic list).
 if(WIN32)
     target_compile_definitions(launcher_applauncher ${applauncher_scope}
         "LAUNCHER_EXPORT=__declspec(dllexport)")
@@ -42,10 +42,36 @@ else()
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
 endif()
 
-# The Linux launcher: its entry point over the libraries. Its dynamic symbol
-# table exports jvmLauncherGetAPI.
+# A Linux executable that carries the launcher's code links as the launcher does.
+# Its dynamic symbol table exports jvmLauncherGetAPI and nothing else of ours:
+# every further symbol would cost the loader a lookup at each start and could
+# bind the runtime's libraries (the JVM's own C++ runtime among them) to our
+# functions. The C++ runtime is linked in, as on Windows: loading the shared
+# libstdc++ and libgcc_s took most of the launcher's own start-up time.
+# A sanitizer build keeps the shared C++ runtime: the sanitizer runtimes need it, and
+# a second copy linked in would be exported to them.
+function(launcher_link_like_linux_launcher target)
+    set(dynamic_list ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncher.dynlist)
+    if(NOT LAUNCHER_SANITIZED)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${dynamic_list}")
+    # Code built for a position-dependent or PIE executable reaches the C library's data
+    # (stderr) through copy relocations, and each copy is a definition in the dynamic
+    # symbol table: the program's own sources and the libraries are built as PIC.
+    target_compile_options(${target} PRIVATE -fPIC)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dynamic_list})
+endfunction()
+
 if(NOT WIN32)
+    set_target_properties(launcher_common PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    if(NOT applauncher_scope STREQUAL INTERFACE)
+        set_target_properties(launcher_applauncher PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    endif()
+
+    # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncher.cpp)
     target_link_libraries(applauncher PRIVATE launcher_applauncher launcher_common)
-    set_target_properties(applauncher PROPERTIES ENABLE_EXPORTS ON)
+    launcher_link_like_linux_launcher(applauncher)
+    launcher_ship_without_debug_info(applauncher)
 endif()
