@@ -56,4 +56,17 @@ TEST(LinuxTstrings, LocaleTextKeepsNonAsciiAndUndecodableBytes) {
     EXPECT_EQ(tstrings::encodeAnsi(text), bytes);
 }
 
+TEST(LinuxTstrings, AsciiLocaleTextKeepsEveryUnitIncludingNul) {
+    std::string bytes;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        bytes.push_back(static_cast<char>(byte));
+    }
+    const WideString text = tstrings::decodeLocale(bytes);
+    ASSERT_EQ(text.size(), bytes.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        EXPECT_EQ(static_cast<size_t>(text[i]), i);
+    }
+    EXPECT_EQ(tstrings::encodeAnsi(text), bytes);
+}
+
 } // namespace
