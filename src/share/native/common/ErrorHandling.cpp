@@ -24,9 +24,20 @@ size_t openingBracket(const std::string& text, size_t close, char open, char shu
     return std::string::npos;
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+// Whether the first `length` characters of the text end with the suffix.
+bool endsWith(const std::string& text, size_t length, const std::string& suffix) {
+    return length >= suffix.size() &&
+           text.compare(length - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Position of the last occurrence of the piece, or npos. A forward search: the
+// standard backward one compares at every position and is slow on long signatures.
+size_t lastOccurrence(const std::string& text, const char* piece) {
+    size_t last = std::string::npos;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        last = at;
+    }
+    return last;
 }
 
 // Start of the name that ends at `end`: the text after the last blank that is not
@@ -39,7 +50,7 @@ size_t nameStart(const std::string& text, size_t end) {
             ++depth;
         } else if ((c == '<' || c == '(') && depth > 0) {
             --depth;
-        } else if (c == ' ' && depth == 0 && !endsWith(text.substr(0, i), "operator")) {
+        } else if (c == ' ' && depth == 0 && !endsWith(text, i, "operator")) {
             return i + 1;
         }
     }
@@ -63,7 +74,7 @@ std::string qualifiedFunctionName(const char* signature) {
         }
     }
     // Inside a lambda the enclosing function names the place.
-    const size_t lambda = text.rfind("::<lambda");
+    const size_t lambda = lastOccurrence(text, "::<lambda");
     if (lambda != std::string::npos) {
         text.erase(lambda);
     }

@@ -69,6 +69,10 @@ TEST(JpError, FunctionNamesComeFromCompilerSignatures) {
         {"DllFunction<T>::operator T() const [with T = void*]", "DllFunction<T>::operator T"},
         {"void Foo::operator()()", "Foo::operator()"},
         {"Foo::bar()::<lambda()>", "Foo::bar"},
+        // Only the innermost lambda goes: the call operator of the outer one stays.
+        {"void Foo::bar()::<lambda()>::operator()() const::<lambda(int)>",
+         "Foo::bar()::<lambda()>::operator()"},
+        {"static void Foo::operator delete(void*)", "Foo::operator delete"},
         {"DllFunction<void *>::operator void *", "DllFunction<void *>::operator void *"},
         {"app::launch", "app::launch"},
     };
