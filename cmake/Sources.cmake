@@ -56,6 +56,9 @@ function(launcher_link_like_linux_launcher target)
         target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
     endif()
     target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${dynamic_list}")
+    # The parts of the C++ runtime that nothing calls stay out: a third of its size,
+    # pages that each start would map.
+    target_link_options(${target} PRIVATE "LINKER:--gc-sections")
     # Code built for a position-dependent or PIE executable reaches the C library's data
     # (stderr) through copy relocations, and each copy is a definition in the dynamic
     # symbol table: the program's own sources and the libraries are built as PIC.

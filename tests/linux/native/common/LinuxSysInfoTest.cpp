@@ -33,6 +33,13 @@ TEST(LinuxSysInfo, RecordedArgumentsSurviveByteForByte) {
     EXPECT_EQ(args[2], L"");
 }
 
+TEST(LinuxSysInfo, ExecutablePathIsTheRunningProgramOnEveryCall) {
+    char link[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", link, sizeof(link) - 1), 0);
+    EXPECT_EQ(SysInfo::executablePath(), tstrings::decodeLocale(link));
+    EXPECT_EQ(SysInfo::executablePath(), SysInfo::executablePath());
+}
+
 TEST(LinuxSysError, FailedOpenCarriesErrnoAndStrerror) {
     try {
         if (open("/no/such/file-for-test", O_RDONLY) < 0) {
