@@ -1,7 +1,6 @@
 // Log.cpp - the process-wide logger, its default appender and the record format.
 #include "Log.h"
 
-#include <iostream>
 #include <new>
 #include <typeinfo>
 
@@ -52,7 +51,8 @@ void setUpProcessName() {
 Logger& Logger::instance() {
     if (!theLogger.appender) {
         if (!defaultAppender) {
-            defaultAppender = new (defaultAppenderStorage) StreamLogAppender(&std::cout);
+            defaultAppender =
+                new (defaultAppenderStorage) StreamLogAppender(&LogPlatform::standardOutput());
         }
         theLogger.appender = defaultAppender;
     }
