@@ -5,7 +5,8 @@ Each requested check prints one line, "ok" or "FAILED" with what was found and w
 expected; the exit code is 1 when any check failed. The checks:
 
   exports  the symbols that the dynamic symbol table defines are exactly the --exports
-           names, besides those that start with an --allow-prefix
+           names, besides those that an --allow-defined-by library defines as well (the
+           copies that the linker exports so that one definition wins)
   runtime  the C++ runtime is linked in: no libstdc++ or libgcc_s among the needed
            shared libraries
   debug    no debug information and no symbol table in the file; its .gnu_debuglink
@@ -31,17 +32,17 @@ class CheckFailed(Exception):
     pass
 
 
-def readelf(args, *options):
-    run = subprocess.run([args.readelf, "-W", *options, args.file], capture_output=True,
+def readelf(args, *options, file=None):
+    run = subprocess.run([args.readelf, "-W", *options, file or args.file], capture_output=True,
                          text=True)
     if run.returncode != 0:
         raise CheckFailed(f"{args.readelf} cannot read it: {run.stderr.strip()}")
     return run.stdout
 
 
-def defined_dynamic_symbols(args):
+def defined_dynamic_symbols(args, file):
     names = []
-    for line in readelf(args, "--dyn-syms").splitlines():
+    for line in readelf(args, "--dyn-syms", file=file).splitlines():
         # Num: Value Size Type Bind Vis Ndx Name
         fields = line.split()
         if len(fields) < 8 or not fields[0].rstrip(":").isdigit():
@@ -52,8 +53,10 @@ def defined_dynamic_symbols(args):
 
 
 def check_exports(args):
-    found = [name for name in defined_dynamic_symbols(args)
-             if not name.startswith(tuple(args.allow_prefix))]
+    shared = set()
+    for library in args.allow_defined_by:
+        shared.update(defined_dynamic_symbols(args, library))
+    found = [name for name in defined_dynamic_symbols(args, args.file) if name not in shared]
     if found != sorted(args.exports):
         shown = ", ".join(found[:20]) + (f" and {len(found) - 20} more" if len(found) > 20 else "")
         raise CheckFailed(f"the dynamic symbol table defines {len(found)} symbols ({shown}); "
@@ -112,8 +115,8 @@ def parse_arguments():
     parser.add_argument("--objcopy", default="objcopy")
     parser.add_argument("--exports", nargs="*", metavar="NAME",
                         help="the only names the dynamic symbol table may define")
-    parser.add_argument("--allow-prefix", nargs="*", default=[], metavar="PREFIX",
-                        help="defined names with these prefixes are not counted as exports")
+    parser.add_argument("--allow-defined-by", nargs="*", default=[], metavar="LIBRARY",
+                        help="names that these shared libraries define are not counted")
     parser.add_argument("--runtime-linked-in", action="store_true")
     parser.add_argument("--no-debug-info", action="store_true")
     parser.add_argument("--expect-failures", nargs="+", choices=sorted(CHECKS), metavar="CHECK")
