@@ -52,9 +52,6 @@ function(launcher_add_gui_executable target)
 endfunction()
 
 # The launcher itself: its entry point; everything else comes from the libraries.
-set(launcher_main_dir ${LAUNCHER_SRC}/windows/native/applauncher)
-if(EXISTS ${launcher_main_dir}/WinLauncher.cpp)
-    launcher_add_gui_executable(applauncher ${launcher_main_dir}/WinLauncher.cpp)
-    target_link_libraries(applauncher PRIVATE launcher_applauncher launcher_common)
-    launcher_ship_without_debug_info(applauncher)
-endif()
+launcher_add_gui_executable(applauncher ${LAUNCHER_SRC}/windows/native/applauncher/WinLauncher.cpp)
+target_link_libraries(applauncher PRIVATE launcher_applauncher)
+launcher_ship_without_debug_info(applauncher)

@@ -567,10 +567,13 @@ class LinuxImageStartTest(unittest.TestCase):
                 self.assertIn(f"LD_LIBRARY_PATH: [{root / 'app'}]\n", result.stdout.decode("utf-8"))
 
 
-WINDOWS_LAUNCHER = REPO / "build" / "windows-x64" / "bin" / "applauncher.exe"
-# The test-only Java launcher library of the windows-x64 build: it records what JLI_Launch receives.
-WINDOWS_STANDIN_RUNTIME = REPO / "build" / "windows-x64" / "standin" / "runtime"
-WINE_RUN = REPO / "cmake" / "wine-run"
+# The Windows build whose launcher the Wine start test takes: windows-x64 unless
+# TARVIK_TEST_WINDOWS_PRESET names windows-arm64.
+WINDOWS_PRESET = os.environ.get("TARVIK_TEST_WINDOWS_PRESET", "windows-x64")
+WINDOWS_LAUNCHER = REPO / "build" / WINDOWS_PRESET / "bin" / "applauncher.exe"
+# The build's test-only Java launcher library: it records what JLI_Launch receives.
+WINDOWS_STANDIN_RUNTIME = REPO / "build" / WINDOWS_PRESET / "standin" / "runtime"
+WINE_RUN = [str(REPO / "cmake" / "wine-run"), *(["--arm64"] if WINDOWS_PRESET == "windows-arm64" else [])]
 
 
 def windows_path(path):
@@ -579,8 +582,8 @@ def windows_path(path):
 
 
 @unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
-                     f"the windows-x64 launcher or its stand-in runtime is not built under {REPO / 'build'} "
-                     f"(cmake --preset windows-x64 && cmake --build --preset windows-x64)")
+                     f"the {WINDOWS_PRESET} launcher or its stand-in runtime is not built under {REPO / 'build'} "
+                     f"(cmake --preset {WINDOWS_PRESET} && cmake --build --preset {WINDOWS_PRESET})")
 class WindowsImageStartTest(unittest.TestCase):
     """A windows-x64 image started under Wine hands the configured values to JLI_Launch exactly."""
 
@@ -592,7 +595,7 @@ class WindowsImageStartTest(unittest.TestCase):
         report = self.tmp / "report.txt"
         env = dict(os.environ, STANDIN_REPORT_FILE=windows_path(report))
         env.pop("TARVIK_DEBUG", None)
-        result = subprocess.run([str(WINE_RUN), str(root / f"{name}.exe")], env=env, stdout=subprocess.PIPE,
+        result = subprocess.run([*WINE_RUN, str(root / f"{name}.exe")], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         facts = dict(line.split("=", 1) for line in report.read_text().splitlines())
@@ -604,7 +607,7 @@ class WindowsImageStartTest(unittest.TestCase):
         options = ["-Dprice=$5", "-Dshare=\\\\server\\$share", "-Dempty="]
         arguments = ["$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}"]
         root = self.tmp / "Hello"
-        result = run_make_image("--name", "Hello", "--target", "windows-x64", "--launcher", WINDOWS_LAUNCHER,
+        result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--launcher", WINDOWS_LAUNCHER,
                                 "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
                                 "--no-restart", *[w for o in options for w in ("--java-option", o)],
                                 *[w for a in arguments for w in ("--argument", a)], "--output", root)
