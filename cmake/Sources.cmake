@@ -33,6 +33,7 @@ if(WIN32)
     target_sources(launcher_common PRIVATE
         ${platform_common}/Executor.cpp
         ${platform_common}/WinApp.cpp
+        ${platform_common}/WinChildErrorCapture.cpp
         ${platform_common}/WinDll.cpp
         ${platform_common}/WinErrorHandling.cpp
         ${platform_common}/WinFileUtils.cpp

@@ -74,8 +74,7 @@ public:
         try {
             std::wostringstream text;
             text << tstrings::decodeUtf8(app::lastErrorMsg());
-            const WideString caption = FileUtils::lastComponent(SysInfo::executablePath());
-            MessageBoxW(nullptr, text.str().c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+            app::showErrorBox(text.str());
         }
         JP_CATCH_ALL
     }
@@ -85,7 +84,11 @@ public:
 
 namespace app {
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction) {
+int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
+    return wlaunch(nothrow, launchFunction, ShowErrorBox);
+}
+
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox) {
     std::unique_ptr<Console> console;
     try {
         if (isLoggingRequested()) {
@@ -95,9 +98,17 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction) {
     JP_CATCH_ALL
     LastErrorGuiLogAppender lastErrorGuiLogAppender;
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    const int result = launch(std::nothrow, launchFunction, &lastErrorLogAppenders);
+    LogAppender* const lastError = errorBox == ShowErrorBox
+                                       ? static_cast<LogAppender*>(&lastErrorLogAppenders)
+                                       : &lastErrorLogAppender();
+    const int result = launch(std::nothrow, launchFunction, lastError);
     console.reset();
     return result;
+}
+
+void showErrorBox(const WideString& text) {
+    const WideString caption = FileUtils::lastComponent(SysInfo::executablePath());
+    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
 } // namespace app
