@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "ErrorHandling.h"
 #include "tstrings.h"
@@ -79,6 +80,10 @@ public:
         return static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(minimumLevel);
     }
 
+    // False while the silent appender is current: records are dropped unread, so
+    // nothing that only a record shows needs to be worked out.
+    bool keepsRecords() const;
+
     // Hands one record to the current appender; does not test the level.
     void write(LogLevel level, const wchar_t* file, int line, const wchar_t* function,
                const WideString& message);
@@ -134,6 +139,26 @@ private:
     bool enabled;
 };
 
+// The wide text stream a message is built in, with the default format. Making a
+// stream costs more than most messages (its locale and facets are looked up
+// each time), so one stream of the process is kept and handed out again; a
+// message built while that one is busy (on another thread, or a message that
+// logs itself) gets a stream of its own.
+class MessageStream {
+public:
+    MessageStream();
+    ~MessageStream();
+    MessageStream(const MessageStream&) = delete;
+    MessageStream& operator=(const MessageStream&) = delete;
+
+    std::wostream& stream() { return *text; }
+    WideString str() const { return text->str(); }
+
+private:
+    std::wostringstream* text;
+    std::unique_ptr<std::wostringstream> own;
+};
+
 // Platform facts of a record, and the process's standard output and error
 // streams that records and messages are written to (implemented per platform).
 namespace LogPlatform {
@@ -159,15 +184,20 @@ std::ostream& standardError();
         return *jpName_;                                                                           \
     }(__PRETTY_FUNCTION__))
 
+// The function name a statement hands to Logger::write: worked out only for a
+// record that is kept.
+#define JP_RECORDED_FUNCTION_NAME(logger)                                                          \
+    ((logger).keepsRecords() ? JP_CACHED_FUNCTION_NAME.c_str() : nullptr)
+
 // The log statement: the message is built only when the level is enabled.
 // `message` is anything a wide stream takes.
 #define JP_LOG(level, message)                                                                     \
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
         if (jpLogger_.isEnabled(level)) {                                                          \
-            std::wostringstream jpText_;                                                           \
-            jpText_ << message;                                                                    \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(),        \
+            ::MessageStream jpText_;                                                               \
+            jpText_.stream() << message;                                                           \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_RECORDED_FUNCTION_NAME(jpLogger_),   \
                             jpText_.str());                                                        \
         }                                                                                          \
     } while (false)
@@ -179,7 +209,8 @@ std::ostream& standardError();
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
         if (jpLogger_.isEnabled(level)) {                                                          \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(), text); \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_RECORDED_FUNCTION_NAME(jpLogger_),   \
+                            text);                                                                 \
         }                                                                                          \
     } while (false)
 
