@@ -180,10 +180,34 @@ WithExtraLogAppender::~WithExtraLogAppender() {
 TraceScope::TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
                        const wchar_t* function, const WideString& name)
     : logger(logger), level(level), file(file ? file : L""), line(line),
-      function(function ? function : L""), name(name), enabled(logger.isEnabled(level)) {
-    if (enabled) {
-        logger.write(level, this->file.c_str(), line, this->function.c_str(), L"Entering " + name);
+      function(function ? function : L""), name(name), nameOf(nullptr),
+      enabled(logger.isEnabled(level)) {
+    enter();
+}
+
+TraceScope::TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
+                       const WideString& (*nameOf)())
+    : logger(logger), level(level), file(file ? file : L""), line(line), nameOf(nameOf),
+      enabled(logger.isEnabled(level)) {
+    enter();
+}
+
+void TraceScope::enter() {
+    if (enabled && recordsAreKept()) {
+        logger.write(level, file.c_str(), line, function.c_str(), L"Entering " + name);
     }
+}
+
+bool TraceScope::recordsAreKept() {
+    if (!logger.keepsRecords()) {
+        return false;
+    }
+    if (nameOf) {
+        name = nameOf();
+        function = name;
+        nameOf = nullptr;
+    }
+    return true;
 }
 
 TraceScope::~TraceScope() {
@@ -191,6 +215,9 @@ TraceScope::~TraceScope() {
         return;
     }
     try {
+        if (!recordsAreKept()) {
+            return;
+        }
         MessageStream message;
         message.stream() << L"Exiting " << name << L" (entered at "
                          << FileUtils::lastComponent(file) << L":" << line << L")";

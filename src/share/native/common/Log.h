@@ -125,17 +125,26 @@ class TraceScope {
 public:
     TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
                const wchar_t* function, const WideString& name);
+    // A scope named after its function, whose name `nameOf` works out: asked only
+    // when a record is kept.
+    TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
+               const WideString& (*nameOf)());
     ~TraceScope();
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 
 private:
+    void enter();
+    // Whether the logger keeps records now; the name is known when it does.
+    bool recordsAreKept();
+
     Logger& logger;
     LogLevel level;
     WideString file;
     int line;
     WideString function;
     WideString name;
+    const WideString& (*nameOf)();
     bool enabled;
 };
 
@@ -177,12 +186,13 @@ std::ostream& standardError();
 // a statement inside a loop would otherwise parse the signature every time. The
 // text is never freed, so statements that run while the process exits still
 // have it.
-#define JP_CACHED_FUNCTION_NAME                                                                    \
-    ([](const char* signature) -> const WideString& {                                              \
+#define JP_CACHED_NAME_OF(signature)                                                               \
+    ([](const char* jpSignature_) -> const WideString& {                                           \
         static const WideString* const jpName_ =                                                   \
-            new WideString(::tstrings::widen(::qualifiedFunctionName(signature)));                 \
+            new WideString(::tstrings::widen(::qualifiedFunctionName(jpSignature_)));              \
         return *jpName_;                                                                           \
-    }(__PRETTY_FUNCTION__))
+    }(signature))
+#define JP_CACHED_FUNCTION_NAME JP_CACHED_NAME_OF(__PRETTY_FUNCTION__)
 
 // The function name a statement hands to Logger::write: worked out only for a
 // record that is kept.
@@ -222,9 +232,12 @@ std::ostream& standardError();
 #define JP_CONCAT2(a, b) a##b
 #define JP_CONCAT(a, b) JP_CONCAT2(a, b)
 
-// A TraceScope named after the enclosing function.
+// A TraceScope named after the enclosing function, whose name is worked out when
+// a record is kept.
 #define LOG_TRACE_FUNCTION()                                                                       \
-    const WideString& JP_CONCAT(jpTraceName_, __LINE__) = JP_CACHED_FUNCTION_NAME;                 \
+    static const char* const JP_CONCAT(jpTraceSignature_, __LINE__) = __PRETTY_FUNCTION__;         \
     ::TraceScope JP_CONCAT(jpTraceScope_, __LINE__)(                                               \
         ::Logger::instance(), ::LogLevel::TRACE, JP_WIDE_FILE, __LINE__,                           \
-        JP_CONCAT(jpTraceName_, __LINE__).c_str(), JP_CONCAT(jpTraceName_, __LINE__))
+        []() -> const WideString& {                                                                \
+            return JP_CACHED_NAME_OF(JP_CONCAT(jpTraceSignature_, __LINE__));                      \
+        })

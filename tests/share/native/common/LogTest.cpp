@@ -126,6 +126,13 @@ void traced() {
     LOG_TRACE_FUNCTION();
 }
 
+// Opens its scope while records are dropped and keeps them from then on.
+int tracedWhileRecordsStartBeingKept(test::LogCapture*& capture) {
+    LOG_TRACE_FUNCTION();
+    capture = new test::LogCapture();
+    return __LINE__ - 2;
+}
+
 struct Speaker {
     void say(int round) const { LOG_TRACE(L"stream " << round); }
     void sayText(const WideString& text) const { LOG_TRACE_TEXT(L"text " + text); }
@@ -220,6 +227,25 @@ TEST(Log, TraceScopeWritesEntryAndExitRecords) {
     EXPECT_EQ(records[2].message, L"Entering traced");
     EXPECT_EQ(records[2].function, L"traced");
     EXPECT_EQ(records[3].line, 0);
+}
+
+// The scope's name is worked out when its first record is kept: an exit record
+// after an entry that was dropped still names the function.
+TEST(Log, TraceScopeNamesItsFunctionWhenRecordsStartBeingKept) {
+    NopLogAppender nop;
+    LogAppender* saved = Logger::instance().currentAppender();
+    Logger::instance().installAppender(&nop);
+    test::LogCapture* capture = nullptr;
+    const int line = tracedWhileRecordsStartBeingKept(capture);
+    const std::vector<test::RecordingAppender::Record> records = capture->records();
+    delete capture;
+    Logger::instance().installAppender(saved);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, L"Exiting tracedWhileRecordsStartBeingKept (entered at "
+                                  L"LogTest.cpp:" +
+                                      std::to_wstring(line) + L")");
+    EXPECT_EQ(records[0].function, L"tracedWhileRecordsStartBeingKept");
+    EXPECT_EQ(records[0].line, 0);
 }
 
 } // namespace
