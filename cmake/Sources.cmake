@@ -95,12 +95,6 @@ function(launcher_link_like_linux_launcher target)
     # (stderr) through copy relocations, and each copy is a definition in the dynamic
     # symbol table: the program's own sources and the libraries are built as PIC.
     target_compile_options(${target} PRIVATE -fPIC)
-    # Linked at a fixed address: a position-independent executable has every address
-    # in its data (some 2,000 of them, vtables and the C++ runtime's tables) adjusted
-    # by the loader at each start, a tenth of the instructions the launcher's start
-    # took. The code stays PIC, so the C library's data is still reached through the
-    # global offset table and nothing is copied.
-    target_link_options(${target} PRIVATE -no-pie)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dynamic_list})
 endfunction()
 
