@@ -336,8 +336,10 @@ TEST_F(WinLauncherE2e, PackageWithoutPerUserConfigurationUsesTheAppDir) {
     environment.set(L"LOCALAPPDATA", temp / L"local").set(L"APPDATA", temp / L"roaming");
     const std::unique_ptr<StartedProcess> launcher = run();
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
     const std::wstring path = image.launcherPath();
-    EXPECT_EQ(report().arguments(), ansi({path, L"-Dtarvik.app-path=" + path, L"app.Main"}));
+    EXPECT_EQ(result.arguments(), ansi({path, L"-Dtarvik.app-path=" + path, L"app.Main"}));
 }
 
 TEST_F(WinLauncherE2e, KillingTheLauncherEndsTheRestartedChild) {

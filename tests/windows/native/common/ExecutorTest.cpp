@@ -6,8 +6,6 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
-#include <cwchar>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -20,6 +18,7 @@
 #include "Log.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
+#include "WinTestChild.h"
 
 namespace {
 
@@ -43,73 +42,9 @@ StringArray withProgram(const WideString& program, const StringArray& args) {
     return all;
 }
 
-WideString thisExecutablePath() {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    EXPECT_GT(length, 0u);
-    return WideString(buffer.data(), length);
-}
-
-// The child's expected arguments travel in an environment variable, each UTF-16
-// unit as four hex digits and each argument ended by ";", so that no quoting rule
-// is involved in the way they get there.
-const WideString childArgumentsVariable = L"TARVIK_EXECUTOR_TEST_CHILD_ARGUMENTS";
-const WideString childExitCodeVariable = L"TARVIK_EXECUTOR_TEST_CHILD_EXIT_CODE";
-const WideString childTestName = L"ExecutorChild.ChecksItsArgumentsAndExitsWithTheGivenCode";
-constexpr DWORD childSawOtherArguments = 97;
-
-WideString encodeArguments(const StringArray& args) {
-    WideString text;
-    for (const WideString& argument : args) {
-        for (const wchar_t unit : argument) {
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                text += L"0123456789abcdef"[(static_cast<unsigned>(unit) >> shift) & 0xf];
-            }
-        }
-        text += L';';
-    }
-    return text;
-}
-
-StringArray decodeArguments(const WideString& text) {
-    StringArray args(1);
-    for (size_t at = 0; at < text.size();) {
-        if (text[at] == L';') {
-            args.emplace_back();
-            ++at;
-            continue;
-        }
-        args.back() += static_cast<wchar_t>(std::wcstoul(text.substr(at, 4).c_str(), nullptr, 16));
-        at += 4;
-    }
-    args.pop_back(); // the one after the last ";"
-    return args;
-}
-
-WideString envValue(const WideString& name) {
-    const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-    if (size == 0) {
-        return WideString();
-    }
-    std::vector<wchar_t> buffer(size);
-    GetEnvironmentVariableW(name.c_str(), buffer.data(), size);
-    return buffer.data();
-}
-
-// The environment that children started by a test inherit: only the child-mode
-// test runs in them, and it expects the program path and arguments given here.
-class ChildEnvironment {
-public:
-    ChildEnvironment(const WideString& program, const StringArray& args, DWORD exitCode) {
-        environment.set(L"GTEST_FILTER", childTestName);
-        environment.set(childArgumentsVariable, encodeArguments(withProgram(program, args)));
-        environment.set(childExitCodeVariable, std::to_wstring(exitCode));
-    }
-
-private:
-    test::EnvGuard environment;
-};
+using test::ChildEnvironment;
+using test::childSawOtherArguments;
+using test::thisExecutablePath;
 
 // Arguments that each break some naive quoting rule; none looks like a gtest
 // option, which the child's gtest would act on.
@@ -518,20 +453,10 @@ TEST(ExecutorStart, FailingCallbackPassesItsErrorAndEndsTheChild) {
 // compares the whole command line, split as every Windows program splits it, with
 // the expected vector and exits with the code asked for. Skipped otherwise.
 TEST(ExecutorChild, ChecksItsArgumentsAndExitsWithTheGivenCode) {
-    if (GetEnvironmentVariableW(childArgumentsVariable.c_str(), nullptr, 0) == 0) {
+    if (!test::isChild()) {
         GTEST_SKIP() << "runs only as the child of the Executor tests";
     }
-    const StringArray expected = decodeArguments(envValue(childArgumentsVariable));
-    const StringArray received = splitCommandLine(GetCommandLineW());
-    if (received != expected) {
-        std::fprintf(stderr, "child expected %s\nchild received %s\n",
-                     tstrings::encodeUtf8(encodeArguments(expected)).c_str(),
-                     tstrings::encodeUtf8(encodeArguments(received)).c_str());
-        std::fflush(stderr);
-        ExitProcess(childSawOtherArguments);
-    }
-    ExitProcess(
-        static_cast<DWORD>(std::wcstoul(envValue(childExitCodeVariable).c_str(), nullptr, 10)));
+    test::runAsChildWhenAsked();
 }
 
 } // namespace
