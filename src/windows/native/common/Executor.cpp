@@ -60,8 +60,13 @@ WideString quoteArgument(const WideString& argument) {
 // Ends a child whose start failed half-way. A failure here is raised into the
 // scope guard that calls this, which reports it and lets the original error go on.
 void endChild(HANDLE process, DWORD processId) {
+    // Ended first, recorded after: a record that cannot be written must not keep
+    // the child alive.
+    const BOOL ended = TerminateProcess(process, abandonedChildExitCode);
+    const DWORD error = GetLastError();
     LOG_TRACE(L"TerminateProcess(PID=" << processId << L")");
-    if (!TerminateProcess(process, abandonedChildExitCode)) {
+    if (!ended) {
+        SetLastError(error);
         JP_THROW_SYS_ERROR(TerminateProcess, L"TerminateProcess(PID=" << processId << L") failed");
     }
 }
@@ -158,14 +163,15 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     ScopedHandle process(created.hProcess);
     ScopedHandle thread(created.hThread);
     const DWORD processId = created.dwProcessId;
-    LOG_TRACE(description << L" succeeded; PID=" << processId);
-
+    // Armed before anything else can fail, the record included: a child left
+    // suspended would never run nor end.
     bool handedOver = false;
     const AtEndOfScope endChildUnlessHandedOver([&] {
         if (!handedOver) {
             endChild(process.get(), processId);
         }
     });
+    LOG_TRACE(description << L" succeeded; PID=" << processId);
 
     if (jobObject) {
         LOG_TRACE(L"AssignProcessToJobObject(PID=" << processId << L")");

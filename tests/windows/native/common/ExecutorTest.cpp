@@ -447,6 +447,49 @@ TEST(ExecutorStart, FailingCallbackPassesItsErrorAndEndsTheChild) {
     EXPECT_EQ(exitCode, 1u);
 }
 
+// Records every message and fails to write the record of a successful start, as
+// a record fails when memory runs out.
+class StartRecordFails : public LogAppender {
+public:
+    StartRecordFails() : saved(Logger::instance().currentAppender()) {
+        Logger::instance().installAppender(this);
+    }
+    ~StartRecordFails() override { Logger::instance().installAppender(saved); }
+    StartRecordFails(const StartRecordFails&) = delete;
+    StartRecordFails& operator=(const StartRecordFails&) = delete;
+
+    void append(const LogEntry& entry) override {
+        messages.push_back(entry.message);
+        if (entry.message.find(L" succeeded; PID=") != WideString::npos) {
+            throw std::runtime_error("record not written");
+        }
+    }
+
+    StringArray messages;
+
+private:
+    LogAppender* saved;
+};
+
+TEST(ExecutorStart, FailureRightAfterTheCreationEndsTheSuspendedChild) {
+    const WideString program = thisExecutablePath();
+    const ChildEnvironment environment(program, {}, 0);
+    Executor executor(program);
+    executor.setSuspended(true);
+    StartRecordFails records;
+    try {
+        executor.execAndWaitForExit();
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "record not written");
+    }
+    const WideString pid = pidOfCreateRecord(records.messages);
+    EXPECT_EQ(records.messages, (StringArray{L"CreateProcess[suspended](" + program + L", " +
+                                                 program + L") succeeded; PID=" + pid,
+                                             L"TerminateProcess(PID=" + pid + L")"}));
+    EXPECT_TRUE(endedAsAbandoned(pid));
+}
+
 // ---- child mode ----------------------------------------------------------------------
 
 // Runs only in a child started by the tests above (the environment selects it):
