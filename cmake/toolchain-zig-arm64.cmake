@@ -1,6 +1,7 @@
 # Windows ARM64, the product build: Zig 0.11's clang, libc++ and lld for
 # aarch64-windows-gnu (pinned in package.json), resources with LLVM 14's windres.
-# Its programs cannot run here; the build inspects them instead (tests/inspection).
+# Its tests run under Debian's arm64 Wine, emulated by qemu-user (tools/install-wine-arm64
+# sets it up; cmake/wine-run --arm64 runs a program under it).
 # cmake/WindowsArm64.cmake holds the fixes this toolchain needs.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ARM64)
@@ -16,3 +17,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The compiler checks link with the build's flags, so Zig builds its runtime once, for them.
 set(CMAKE_TRY_COMPILE_CONFIGURATION Release)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run --arm64 --test-program)

@@ -419,6 +419,25 @@ TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
 // An image whose launcher path is longer than MAX_PATH. Windows starts no program
 // by such a path; the way to start it is its short (8.3) form, which is the path
 // the launcher then knows itself by.
+// Whether a program at this path can be started at all. The arm64 build of
+// Wine 8 hands the new process a garbled image name when the long form of the
+// path is beyond MAX_PATH, so that no start from such a place can be tried there.
+bool canStartProgramAt(const std::wstring& path) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + path + L"\"";
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
 class WinLauncherE2eDeep : public WinLauncherE2eBase {
 protected:
     WinLauncherE2eDeep() : deepImage(deepRoot()) {
@@ -436,6 +455,9 @@ protected:
     void SetUp() override {
         ASSERT_GT(deepImage.launcherPath().size(), static_cast<size_t>(MAX_PATH));
         ASSERT_FALSE(shortLauncherPath.empty()) << "no short name for the launcher";
+        if (!canStartProgramAt(shortLauncherPath)) {
+            GTEST_SKIP() << "this system starts no program whose full path is longer than MAX_PATH";
+        }
     }
 
     std::wstring deepRoot() const {
