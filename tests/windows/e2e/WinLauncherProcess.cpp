@@ -230,6 +230,12 @@ StartedProcess::StartedProcess(const std::wstring& program,
                                const std::vector<std::wstring>& arguments,
                                const Environment& environment, const std::wstring& workDir,
                                const std::wstring& outputDir)
+    : StartedProcess(program, CommandLineText{commandLine(program, arguments)}, environment,
+                     workDir, outputDir) {}
+
+StartedProcess::StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
+                               const Environment& environment, const std::wstring& workDir,
+                               const std::wstring& outputDir)
     : outputPath(outputDir + L"\\stdout.txt"), errorPath(outputDir + L"\\stderr.txt") {
     HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE output = inheritableFile(outputPath, GENERIC_WRITE, CREATE_ALWAYS);
@@ -240,7 +246,7 @@ StartedProcess::StartedProcess(const std::wstring& program,
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = error;
-    std::wstring line = commandLine(program, arguments);
+    std::wstring line = commandLine.text;
     std::wstring block = environment.block();
     PROCESS_INFORMATION created{};
     const BOOL started =

@@ -39,12 +39,20 @@ private:
 // these arguments.
 std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
+// A command line written out as it is, for starts whose text the test chooses.
+struct CommandLineText {
+    std::wstring text;
+};
+
 // One started program: standard input from NUL, standard output and standard
 // error into files. A process still running when the object goes is ended,
 // with every process it started.
 class StartedProcess {
 public:
     StartedProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                   const Environment& environment, const std::wstring& workDir,
+                   const std::wstring& outputDir);
+    StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
                    const Environment& environment, const std::wstring& workDir,
                    const std::wstring& outputDir);
     ~StartedProcess();

@@ -89,13 +89,18 @@ const QuotingCase quotingCases[] = {
      L"p.exe",
      {L"C:\\My Dir\\"},
      L"p.exe \"C:\\My Dir\\\\\""},
-    {"quote inside is escaped", L"p.exe", {L"a\"b"}, L"p.exe \"a\\\"b\""},
-    {"already quoted text is quoted again", L"p.exe", {L"\"x\""}, L"p.exe \"\\\"x\\\"\""},
-    {"a lone quote is quoted", L"p.exe", {L"\""}, L"p.exe \"\\\"\""},
-    {"backslashes before a quote are doubled",
+    {"quote inside is escaped, not enclosed", L"p.exe", {L"a\"b"}, L"p.exe a\\\"b"},
+    {"already quoted text keeps its quotes, escaped", L"p.exe", {L"\"x\""}, L"p.exe \\\"x\\\""},
+    {"a lone quote is escaped", L"p.exe", {L"\""}, L"p.exe \\\""},
+    {"backslashes before a quote are doubled", L"p.exe", {L"a\\\\\"b"}, L"p.exe a\\\\\\\\\\\"b"},
+    {"quote with a blank is escaped inside enclosing quotes",
      L"p.exe",
-     {L"a\\\\\"b"},
-     L"p.exe \"a\\\\\\\\\\\"b\""},
+     {L"say \"hi\""},
+     L"p.exe \"say \\\"hi\\\"\""},
+    {"trailing backslashes after a quote stay single without enclosing quotes",
+     L"p.exe",
+     {L"a\"b\\\\"},
+     L"p.exe a\\\"b\\\\"},
     {"an empty argument becomes a pair of quotes",
      L"p.exe",
      {L"", L"x", L""},
@@ -108,10 +113,10 @@ const QuotingCase quotingCases[] = {
      L"p.exe",
      {L"C:\\dir\\"},
      L"p.exe C:\\dir\\"},
-    {"line feed and vertical tab are quoted",
+    {"line feed, carriage return and vertical tab are quoted",
      L"p.exe",
-     {L"a\nb", L"c\vd"},
-     L"p.exe \"a\nb\" \"c\vd\""},
+     {L"a\nb", L"c\vd", L"e\rf"},
+     L"p.exe \"a\nb\" \"c\vd\" \"e\rf\""},
     {"plain word stays as it is", L"p.exe", {L"word"}, L"p.exe word"},
 };
 
@@ -356,6 +361,46 @@ TEST(ExecutorStart, MissingProgramRaisesCreateProcessFailedWithTheSystemError) {
         EXPECT_NE(std::string(error.what()).find(" at Executor::startProcess(): CreateProcess["),
                   std::string::npos)
             << error.what();
+    }
+}
+
+// Arguments of one letter each, and a last one that makes the command line of
+// the program exactly `length` units long (each argument adds itself and a blank).
+StringArray argumentsForLength(const WideString& program, size_t length) {
+    const size_t programLength = Executor(program).commandLine().size();
+    const size_t letters = (length - programLength - 1000) / 2;
+    StringArray args(letters, L"a");
+    args.push_back(WideString(length - programLength - 2 * letters - 1, L'b'));
+    return args;
+}
+
+TEST(ExecutorStart, CommandLineLongerThanWindowsTakesIsRefusedBeforeAnyStart) {
+    const test::TempDir directory;
+    const WideString program = directory.path() + L"\\missing.exe";
+    for (const size_t length : {32766u, 32767u, 40000u}) {
+        SCOPED_TRACE(length);
+        Executor executor(program);
+        executor.arguments() = argumentsForLength(program, length);
+        ASSERT_EQ(executor.commandLine().size(), length);
+        test::LogCapture records;
+        try {
+            executor.execAndWaitForExit();
+            FAIL() << "no error raised";
+        } catch (const std::runtime_error& error) {
+            const std::string message = plainMessage(error);
+            if (length <= 32766) {
+                // Within the limit the start is tried, and fails for want of a program.
+                EXPECT_EQ(message.rfind("CreateProcess(", 0), 0u) << message;
+            } else {
+                EXPECT_EQ(message, "Cannot start \"" + tstrings::encodeUtf8(program) +
+                                       "\": its command line would be " + std::to_string(length) +
+                                       " characters long, more than the 32766 that Windows allows");
+                EXPECT_NE(std::string(error.what()).find(" at Executor::startProcess(): "),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
+        EXPECT_TRUE(records.messages(L"TRACE").empty());
     }
 }
 
