@@ -24,8 +24,9 @@ PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
     if (!std::getline(stream, line)) {
         return PackageFile(WideString());
     }
-    // The file is read in binary mode: a Windows line end leaves its CR behind.
-    if (!line.empty() && line.back() == '\r' && !stream.eof()) {
+    // Without a text mode a Windows line end leaves its CR behind.
+    if (!FileUtils::textModeTranslatesLineEnds() && !line.empty() && line.back() == '\r' &&
+        !stream.eof()) {
         line.pop_back();
     }
     const WideString name = tstrings::decodeUtf8(line);

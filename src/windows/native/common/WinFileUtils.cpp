@@ -24,8 +24,12 @@ bool pathExists(const WideString& path) {
 }
 
 bool openInputFile(std::ifstream& stream, const WideString& path) {
-    stream.open(path.c_str(), std::ios::in | std::ios::binary);
+    stream.open(path.c_str(), std::ios::in);
     return isReadable(stream);
+}
+
+bool textModeTranslatesLineEnds() {
+    return true;
 }
 
 namespace {
