@@ -110,17 +110,17 @@ public:
         if (delivering) {
             return;
         }
-        const DeliveringAtEndOfScope delivery(delivering);
+        const ResetDeliveringAtEndOfScope delivery(delivering);
         target.append(entry);
     }
 
 private:
-    class DeliveringAtEndOfScope {
+    class ResetDeliveringAtEndOfScope {
     public:
-        explicit DeliveringAtEndOfScope(bool& flag) : flag(flag) { flag = true; }
-        ~DeliveringAtEndOfScope() { flag = false; }
-        DeliveringAtEndOfScope(const DeliveringAtEndOfScope&) = delete;
-        DeliveringAtEndOfScope& operator=(const DeliveringAtEndOfScope&) = delete;
+        explicit ResetDeliveringAtEndOfScope(bool& flag) : flag(flag) { flag = true; }
+        ~ResetDeliveringAtEndOfScope() { flag = false; }
+        ResetDeliveringAtEndOfScope(const ResetDeliveringAtEndOfScope&) = delete;
+        ResetDeliveringAtEndOfScope& operator=(const ResetDeliveringAtEndOfScope&) = delete;
 
     private:
         bool& flag;
