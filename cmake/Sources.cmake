@@ -1,51 +1,73 @@
-# Library targets of the launcher. The build picks the platform files: portable
-# code lives under src/share, each platform's implementation under src/<platform>.
+# Library targets of the launcher: the portable sources under src/share and each
+# platform's implementation under src/<platform>, listed here file by file.
 
 set(LAUNCHER_SRC ${PROJECT_SOURCE_DIR}/src)
+set(share_common ${LAUNCHER_SRC}/share/native/common)
+set(share_applauncher ${LAUNCHER_SRC}/share/native/applauncher)
+set(platform_common ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/common)
+set(platform_applauncher ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher)
 
-file(GLOB launcher_common_sources CONFIGURE_DEPENDS
-    ${LAUNCHER_SRC}/share/native/common/*.cpp
-    ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/common/*.cpp)
-add_library(launcher_common STATIC ${launcher_common_sources})
-target_include_directories(launcher_common PUBLIC
-    ${LAUNCHER_SRC}/share/native/common
-    ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/common)
+add_library(launcher_common STATIC
+    ${share_common}/Dll.cpp
+    ${share_common}/ErrorHandling.cpp
+    ${share_common}/ErrorReporting.cpp
+    ${share_common}/FileUtils.cpp
+    ${share_common}/Log.cpp
+    ${share_common}/app.cpp
+    ${share_common}/tstrings.cpp)
+target_include_directories(launcher_common PUBLIC ${share_common} ${platform_common})
+
+add_library(launcher_applauncher STATIC
+    ${share_applauncher}/AppLauncher.cpp
+    ${share_applauncher}/CfgFile.cpp
+    ${share_applauncher}/JavaRuntime.cpp
+    ${share_applauncher}/JvmLauncher.cpp
+    ${share_applauncher}/JvmLauncherLib.cpp
+    ${share_applauncher}/LaunchSteps.cpp
+    ${share_applauncher}/PackageFile.cpp
+    ${share_applauncher}/RuntimeLibraries.cpp)
+target_include_directories(launcher_applauncher PUBLIC ${share_applauncher} ${platform_applauncher})
+target_link_libraries(launcher_applauncher PUBLIC launcher_common)
+
 if(WIN32)
+    target_sources(launcher_common PRIVATE
+        ${platform_common}/Executor.cpp
+        ${platform_common}/WinApp.cpp
+        ${platform_common}/WinChildErrorCapture.cpp
+        ${platform_common}/WinDll.cpp
+        ${platform_common}/WinErrorHandling.cpp
+        ${platform_common}/WinFileUtils.cpp
+        ${platform_common}/WinLog.cpp
+        ${platform_common}/WinSysInfo.cpp
+        ${platform_common}/WinTstrings.cpp)
     target_link_libraries(launcher_common PUBLIC shell32 user32 kernel32)
+    target_sources(launcher_applauncher PRIVATE
+        ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
+        ${platform_applauncher}/WinJavaRuntime.cpp
+        ${platform_applauncher}/WinPlatformConventions.cpp
+        ${platform_applauncher}/WinRuntimeLibraries.cpp)
+    # jvmLauncherGetAPI is a PE export of the executable.
+    target_compile_definitions(launcher_applauncher PUBLIC "LAUNCHER_EXPORT=__declspec(dllexport)")
+    # The launcher executable (its entry point and resources) is made in cmake/Windows.cmake.
 else()
+    target_sources(launcher_common PRIVATE
+        ${platform_common}/LinuxDll.cpp
+        ${platform_common}/LinuxErrorHandling.cpp
+        ${platform_common}/LinuxFileUtils.cpp
+        ${platform_common}/LinuxLog.cpp
+        ${platform_common}/LinuxSysInfo.cpp
+        ${platform_common}/LinuxTstrings.cpp)
     target_link_libraries(launcher_common PUBLIC ${CMAKE_DL_LIBS})
-endif()
-
-file(GLOB launcher_applauncher_sources CONFIGURE_DEPENDS
-    ${LAUNCHER_SRC}/share/native/applauncher/*.cpp
-    ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher/*.cpp)
-# The entry points belong to the executables, not to the library.
-list(FILTER launcher_applauncher_sources EXCLUDE REGEX "/(WinLauncher|LinuxLauncher|WinMainShim)\\.cpp$")
-if(launcher_applauncher_sources)
-    add_library(launcher_applauncher STATIC ${launcher_applauncher_sources})
-    set(applauncher_scope PUBLIC)
-else()
-    add_library(launcher_applauncher INTERFACE)
-    set(applauncher_scope INTERFACE)
-endif()
-target_include_directories(launcher_applauncher ${applauncher_scope}
-    ${LAUNCHER_SRC}/share/native/applauncher
-    ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher)
-target_link_libraries(launcher_applauncher ${applauncher_scope} launcher_common)
-# jvmLauncherGetAPI is exported from the executable: a PE export on Windows, a
-# symbol of the dynamic symbol table on Linux (the executable links with -rdynamic).
-if(WIN32)
-    target_compile_definitions(launcher_applauncher ${applauncher_scope}
-        "LAUNCHER_EXPORT=__declspec(dllexport)")
-else()
-    target_compile_definitions(launcher_applauncher ${applauncher_scope}
+    target_sources(launcher_applauncher PRIVATE
+        ${platform_applauncher}/LinuxJavaRuntime.cpp
+        ${platform_applauncher}/LinuxPlatformConventions.cpp
+        ${platform_applauncher}/LinuxRuntimeLibraries.cpp)
+    # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table.
+    target_compile_definitions(launcher_applauncher PUBLIC
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
-endif()
 
-# The Linux launcher: its entry point over the libraries. Its dynamic symbol
-# table exports jvmLauncherGetAPI.
-if(NOT WIN32)
-    add_executable(applauncher ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncher.cpp)
-    target_link_libraries(applauncher PRIVATE launcher_applauncher launcher_common)
+    # The Linux launcher: its entry point over the libraries.
+    add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
+    target_link_libraries(applauncher PRIVATE launcher_applauncher)
     set_target_properties(applauncher PROPERTIES ENABLE_EXPORTS ON)
 endif()

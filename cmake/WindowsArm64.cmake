@@ -76,10 +76,8 @@ add_library(launcher_zig_unwind STATIC
 target_include_directories(launcher_zig_unwind PRIVATE ${unwind_dir}/include)
 target_compile_definitions(launcher_zig_unwind PRIVATE
     _LIBUNWIND_HIDE_SYMBOLS _LIBUNWIND_IS_NATIVE_ONLY)
-# These sources are written for the plain Windows headers: the project's Windows defines
-# (WIN32_LEAN_AND_MEAN hides NTSTATUS, for one) are undone for them.
-target_compile_options(launcher_zig_unwind PRIVATE
-    -UWIN32_LEAN_AND_MEAN -UNOMINMAX -UUNICODE -U_UNICODE -funwind-tables
+# These sources are written for the narrow Windows API.
+target_compile_options(launcher_zig_unwind PRIVATE -UUNICODE -U_UNICODE -funwind-tables
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
 
 # Every target defined from here on links both (static libraries pass them on).

@@ -9,8 +9,9 @@ expected; the exit code is 1 when any check failed. The checks:
   subsystem  Windows GUI (--subsystem gui) or console (--subsystem console)
   exports    exactly the --exports names, at ordinals 1, 2, ... in the given order
   manifest   an RT_MANIFEST resource that requests asInvoker, declares per-monitor DPI
-             awareness and long-path awareness, depends on version 6 of the common controls and lists Windows Vista,
-             7, 8, 8.1 and 10/11 as supported
+             awareness and long-path awareness, depends on version 6 of the common controls and
+             lists Windows Vista, 7, 8, 8.1 and 10/11 as supported; with --active-code-page
+             also the process code page it sets ("none": no such setting)
   icon       an RT_GROUP_ICON resource whose images are all present as RT_ICON resources
   version    an RT_VERSION resource naming the product tarvik-launcher, with --version as
              its file and product version when that is given
@@ -44,6 +45,7 @@ ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
 COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
 WINDOWS_SETTINGS_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
 WINDOWS_SETTINGS_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+WINDOWS_SETTINGS_2019 = "http://schemas.microsoft.com/SMI/2019/WindowsSettings"
 SUPPORTED_OS = {
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}": "Windows Vista",
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
@@ -166,7 +168,7 @@ def single_resource(pe, type_id, what):
     return next(iter(found.values()))
 
 
-def check_manifest(pe, _args):
+def check_manifest(pe, args):
     data = single_resource(pe, RT_MANIFEST, "RT_MANIFEST")
     try:
         root = ElementTree.fromstring(data)
@@ -191,6 +193,12 @@ def check_manifest(pe, _args):
     expect(f"{settings}/{{{WINDOWS_SETTINGS_2016}}}dpiAwareness", None,
            "PerMonitorV2, PerMonitor, system", "dpiAwareness")
     expect(f"{settings}/{{{WINDOWS_SETTINGS_2016}}}longPathAware", None, "true", "longPathAware")
+    if args.active_code_page is not None:
+        code_pages = [(element.text or "").strip() for element in root.iterfind(
+            f"{settings}/{{{WINDOWS_SETTINGS_2019}}}activeCodePage")]
+        wanted = [] if args.active_code_page == "none" else [args.active_code_page]
+        if code_pages != wanted:
+            problems.append(f"the active code page settings are {code_pages}, expected {wanted}")
     dependency = [identity.attrib for identity in root.iterfind(
         f"{{{ASM_V1}}}dependency/{{{ASM_V1}}}dependentAssembly/{{{ASM_V1}}}assemblyIdentity")]
     if not any(a.get("name") == "Microsoft.Windows.Common-Controls"
@@ -309,6 +317,9 @@ def parse_arguments():
     parser.add_argument("--resources", nargs="*", default=[],
                         choices=("manifest", "icon", "version"))
     parser.add_argument("--version", help="the expected file and product version, a.b.c.d")
+    parser.add_argument("--active-code-page", metavar="CODE_PAGE",
+                        help="the manifest's activeCodePage setting (UTF-8, ...), or none for no "
+                             "such setting")
     parser.add_argument("--system-imports-only", action="store_true")
     parser.add_argument("--expect-failures", nargs="+", choices=sorted(CHECKS), metavar="CHECK")
     parser.add_argument("file")

@@ -81,8 +81,9 @@ def expand_like_launcher(value, macros):
     return "".join(out)
 
 
-def fake_launcher(directory, target):
-    """A file with the executable header of TARGET, enough for make-image's format check."""
+def fake_launcher(directory, target, utf8=False):
+    """A file with the executable header of TARGET, enough for make-image's format check; with
+    UTF8, it also holds the manifest setting of the launcher's UTF-8 variant."""
     if target == "linux":
         content = b"\x7fELF" + bytes(60)
     else:
@@ -93,7 +94,10 @@ def fake_launcher(directory, target):
         content[0x40:0x44] = b"PE\0\0"
         content[0x44:0x46] = machine.to_bytes(2, "little")
         content = bytes(content)
-    path = pathlib.Path(directory) / f"launcher-{target}"
+    if utf8:
+        content += (b'<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">'
+                    b'UTF-8</activeCodePage>')
+    path = pathlib.Path(directory) / (f"launcher-{target}" + ("-utf8" if utf8 else ""))
     path.write_bytes(content)
     return path
 
@@ -280,8 +284,29 @@ arguments=x=y
         self.assertEqual(result.returncode, 0)
         for option in ("--name", "--target", "--launcher", "--jar", "--main-jar", "--main-class", "--main-module",
                        "--class-path", "--module-path", "--java-option", "--argument", "--splash", "--package",
-                       "--no-restart", "--runtime", "--jlink-modules", "--replace"):
+                       "--no-restart", "--runtime", "--jlink-modules", "--replace", "--utf8"):
             self.assertIn(option, result.stdout)
+
+    def test_utf8_copies_the_utf8_variant_of_the_launcher(self):
+        for target in ("windows-x64", "windows-arm64"):
+            with self.subTest(target=target):
+                launcher = fake_launcher(self.tmp, target, utf8=True)
+                root = self.out / target
+                self.assert_image_ok(run_make_image("--name", "Hello", "--target", target, "--utf8",
+                                                    "--launcher", launcher, "--jar", self.jar("a.jar"),
+                                                    "--main-jar", "a.jar", "--output", root))
+                self.assertEqual((root / "Hello.exe").read_bytes(), launcher.read_bytes())
+                # The configuration is the same for both launchers.
+                self.assertEqual((root / "app" / "Hello.cfg").read_text(),
+                                 "[Application]\napp.mainjar=$APPDIR\\a.jar\n\n[JavaOptions]\n\n[ArgOptions]\n")
+
+    def test_utf8_takes_the_utf8_launcher_of_the_build_by_default(self):
+        for target in ("windows-x64", "windows-arm64"):
+            with self.subTest(target=target):
+                self.assertEqual(make_image.default_launcher(target, utf8=True),
+                                 REPO / "build" / target / "bin" / "applauncher-utf8.exe")
+                self.assertEqual(make_image.default_launcher(target),
+                                 REPO / "build" / target / "bin" / "applauncher.exe")
 
 
 class EscapingTest(TempDirTest):
@@ -402,6 +427,9 @@ class RefusalTest(TempDirTest):
             ("launcher of another machine", self.replaced(self.base_args("windows-arm64"), "--launcher",
                                                           fake_launcher(self.tmp, "windows-x64")),
              "built for another machine"),
+            ("utf8 for linux", base + ["--utf8"], "on Linux the launcher takes the locale's encoding"),
+            ("utf8 with the default launcher", self.base_args("windows-x64") + ["--utf8"],
+             "is not the UTF-8 variant"),
             ("duplicate file names", base + ["--jar", self.tmp / "launcher-linux", "--jar", self.jar("launcher-linux")],
              "the same file name"),
             ("missing required option", self.without(base, "--name"), "the following arguments are required: --name"),
@@ -567,10 +595,13 @@ class LinuxImageStartTest(unittest.TestCase):
                 self.assertIn(f"LD_LIBRARY_PATH: [{root / 'app'}]\n", result.stdout.decode("utf-8"))
 
 
-WINDOWS_LAUNCHER = REPO / "build" / "windows-x64" / "bin" / "applauncher.exe"
-# The test-only Java launcher library of the windows-x64 build: it records what JLI_Launch receives.
-WINDOWS_STANDIN_RUNTIME = REPO / "build" / "windows-x64" / "standin" / "runtime"
-WINE_RUN = REPO / "cmake" / "wine-run"
+# The Windows build whose launcher the Wine start test takes: windows-x64 unless
+# TARVIK_TEST_WINDOWS_PRESET names windows-arm64.
+WINDOWS_PRESET = os.environ.get("TARVIK_TEST_WINDOWS_PRESET", "windows-x64")
+WINDOWS_LAUNCHER = REPO / "build" / WINDOWS_PRESET / "bin" / "applauncher.exe"
+# The build's test-only Java launcher library: it records what JLI_Launch receives.
+WINDOWS_STANDIN_RUNTIME = REPO / "build" / WINDOWS_PRESET / "standin" / "runtime"
+WINE_RUN = [str(REPO / "cmake" / "wine-run"), *(["--arm64"] if WINDOWS_PRESET == "windows-arm64" else [])]
 
 
 def windows_path(path):
@@ -579,8 +610,8 @@ def windows_path(path):
 
 
 @unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
-                     f"the windows-x64 launcher or its stand-in runtime is not built under {REPO / 'build'} "
-                     f"(cmake --preset windows-x64 && cmake --build --preset windows-x64)")
+                     f"the {WINDOWS_PRESET} launcher or its stand-in runtime is not built under {REPO / 'build'} "
+                     f"(cmake --preset {WINDOWS_PRESET} && cmake --build --preset {WINDOWS_PRESET})")
 class WindowsImageStartTest(unittest.TestCase):
     """A windows-x64 image started under Wine hands the configured values to JLI_Launch exactly."""
 
@@ -588,15 +619,33 @@ class WindowsImageStartTest(unittest.TestCase):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-wine-"))
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
 
-    def launch_arguments(self, root, name):
+    def launch_arguments(self, root, name, arguments=()):
+        return [argument.decode("ascii") for argument in self.launch_argument_bytes(root, name, arguments)]
+
+    def launch_argument_bytes(self, root, name, arguments=()):
         report = self.tmp / "report.txt"
         env = dict(os.environ, STANDIN_REPORT_FILE=windows_path(report))
         env.pop("TARVIK_DEBUG", None)
-        result = subprocess.run([str(WINE_RUN), str(root / f"{name}.exe")], env=env, stdout=subprocess.PIPE,
+        # Wine takes its ANSI code page from the locale: Windows-1252.
+        env["LC_ALL"] = "C.UTF-8"
+        result = subprocess.run([*WINE_RUN, str(root / f"{name}.exe"), *arguments], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         facts = dict(line.split("=", 1) for line in report.read_text().splitlines())
-        return [bytes.fromhex(facts[f"argv.{i}"]).decode("ascii") for i in range(int(facts["argc"]))]
+        return [bytes.fromhex(facts[f"argv.{i}"]) for i in range(int(facts["argc"]))]
+
+    def test_utf8_image_hands_over_every_character_and_the_default_one_the_code_page(self):
+        jar = self.tmp / "hello.jar"
+        jar.write_bytes(b"PK")
+        for utf8, expected in ((True, "\u00e4\u4e2d".encode("utf-8")), (False, b"\xe4?")):
+            with self.subTest(utf8=utf8):
+                root = self.tmp / f"Hello-{utf8}"
+                # Without --launcher: the build's own launcher of the chosen kind.
+                result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *(["--utf8"] if utf8 else []),
+                                        "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                        "--no-restart", "--output", root)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(self.launch_argument_bytes(root, "Hello", ["\u00e4\u4e2d"])[-1], expected)
 
     def test_configured_values_reach_jli_launch(self):
         jar = self.tmp / "hello.jar"
@@ -604,7 +653,7 @@ class WindowsImageStartTest(unittest.TestCase):
         options = ["-Dprice=$5", "-Dshare=\\\\server\\$share", "-Dempty="]
         arguments = ["$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}"]
         root = self.tmp / "Hello"
-        result = run_make_image("--name", "Hello", "--target", "windows-x64", "--launcher", WINDOWS_LAUNCHER,
+        result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--launcher", WINDOWS_LAUNCHER,
                                 "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
                                 "--no-restart", *[w for o in options for w in ("--java-option", o)],
                                 *[w for a in arguments for w in ("--argument", a)], "--output", root)

@@ -9,6 +9,10 @@
 //                         Java application calling System.exit would
 //   STANDIN_SLEEP_MS      when set, waits that many milliseconds after writing the
 //                         report, as a Java application that keeps running would
+//   STANDIN_STDERR_TEXT   written to standard error after the report (UTF-8), as
+//                         the Java runtime writes why it does not start
+//   STANDIN_STDERR_BYTES  that many bytes of lines of "x" written to standard error
+//                         after the report
 //
 // The report has one "key=value" line per fact. Texts are written as the hex
 // digits of their bytes, a null pointer as "null" and an unset variable as
@@ -17,6 +21,7 @@
 // all of it.
 #include "StandinJli.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +119,23 @@ void sleepIfAsked() {
     }
 }
 
+void writeStandardErrorIfAsked() {
+    std::string text;
+    if (standin::envVariable("STANDIN_STDERR_TEXT", text)) {
+        standin::writeStandardError(text);
+    }
+    std::string count;
+    if (standin::envVariable("STANDIN_STDERR_BYTES", count)) {
+        const std::string line = std::string(63, 'x') + "\n";
+        std::string lines;
+        for (long left = std::atol(count.c_str()); left > 0;
+             left -= static_cast<long>(line.size())) {
+            lines.append(line, 0, std::min(line.size(), static_cast<size_t>(left)));
+        }
+        standin::writeStandardError(lines);
+    }
+}
+
 } // namespace
 
 extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const char** jargv,
@@ -125,6 +147,7 @@ extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const
     report(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
            javaargs, cpwildcard, javaw, ergo);
     sleepIfAsked();
+    writeStandardErrorIfAsked();
     std::string code;
     const int exitCode =
         standin::envVariable("STANDIN_EXIT_CODE", code) ? std::atoi(code.c_str()) : 0;

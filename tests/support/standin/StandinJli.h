@@ -14,5 +14,7 @@ std::string currentDirectory();
 unsigned long processId();
 // Opens the file named by the UTF-8 path for writing, in binary mode.
 std::FILE* openForWriting(const std::string& path);
+// Writes the bytes to standard error unchanged, as the Java runtime writes there.
+void writeStandardError(const std::string& bytes);
 
 } // namespace standin

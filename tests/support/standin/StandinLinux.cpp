@@ -30,4 +30,9 @@ std::FILE* openForWriting(const std::string& path) {
     return std::fopen(path.c_str(), "wb");
 }
 
+void writeStandardError(const std::string& bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace standin

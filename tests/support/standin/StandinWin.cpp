@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -55,6 +56,20 @@ unsigned long processId() {
 
 std::FILE* openForWriting(const std::string& path) {
     return _wfopen(toWide(path).c_str(), L"wb");
+}
+
+// Through the handle itself: the C runtime's text mode would add a CR before
+// every LF.
+void writeStandardError(const std::string& bytes) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    for (size_t written = 0; written < bytes.size();) {
+        DWORD count = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 65536));
+        if (!WriteFile(error, bytes.data() + written, chunk, &count, nullptr) || count == 0) {
+            return;
+        }
+        written += count;
+    }
 }
 
 } // namespace standin

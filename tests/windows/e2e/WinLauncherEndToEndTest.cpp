@@ -115,8 +115,8 @@ protected:
     std::unique_ptr<StartedProcess> startProgram(const std::wstring& program,
                                                  const std::vector<std::wstring>& arguments) {
         DeleteFileW(reportPath.c_str());
-        return std::make_unique<StartedProcess>(program, arguments, environment, workDir,
-                                                outputDir);
+        return std::make_unique<StartedProcess>(program, arguments, environment, workDir, outputDir,
+                                                standardError);
     }
 
     // Starts the launcher and waits for it to end; a launcher still running
@@ -159,6 +159,7 @@ protected:
     const std::wstring reportPath = temp / L"report.txt";
     const std::wstring pathWithoutAppDir = L"C:\\windows\\system32;C:\\windows";
     e2e::Environment environment = e2e::Environment::cleanCopy();
+    e2e::StandardError standardError = e2e::StandardError::File;
 };
 
 class WinLauncherE2e : public WinLauncherE2eBase {};
@@ -275,6 +276,169 @@ TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) 
     EXPECT_EQ(boxes[0].text, L"Failed to launch JVM");
     EXPECT_EQ(boxes[0].processId, result.processId());
     EXPECT_EQ(launcher->standardError(), "Failed to launch JVM\r\n");
+}
+
+// Characters beyond Windows-1252: a letter it has, one it lacks, one outside the
+// Basic Multilingual Plane and a full-width quote, which a best-fit conversion
+// would turn into an ASCII quote.
+const std::wstring beyondAnsi = L"\u00e4\u4e2d\U0001F600\uff02";
+const std::vector<std::wstring> beyondAnsiArguments = {L"\u00e4", L"\u4e2d", L"\U0001F600",
+                                                       L"\uff02x\uff02", L"-Dp=C:\\\uff41pp.jar"};
+
+std::vector<std::string> utf8(const std::vector<std::wstring>& texts) {
+    std::vector<std::string> result;
+    for (const std::wstring& text : texts) {
+        result.push_back(e2e::toUtf8(text));
+    }
+    return result;
+}
+
+TEST_F(WinLauncherE2e, EachLauncherHandsOverCharactersBeyondTheCodePageInItsOwnEncoding) {
+    ASSERT_EQ(GetACP(), 1252u) << "the default launcher's expected bytes are those of Windows-1252";
+    const struct {
+        const char* name;
+        e2e::LauncherVariant variant;
+        std::vector<std::string> (*encode)(const std::vector<std::wstring>&);
+        const char* letter;
+    } launchers[] = {{"default", e2e::LauncherVariant::Default, ansi, "\xe4"},
+                     {"utf8", e2e::LauncherVariant::Utf8, utf8, "\xc3\xa4"}};
+    for (const auto& launcher : launchers) {
+        SCOPED_TRACE(launcher.name);
+        const e2e::LauncherImage unicodeImage(
+            temp / (e2e::fromUtf8(launcher.name) + L" " + beyondAnsi), L"Hello", launcher.variant);
+        unicodeImage.writeConfig(classPathConfig);
+        const std::unique_ptr<StartedProcess> started =
+            startProgram(unicodeImage.launcherPath(), beyondAnsiArguments);
+        ASSERT_TRUE(started->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
+        EXPECT_EQ(started->exitCode(), 0u) << started->standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), started->id()) << "no restart";
+        const std::vector<std::string> arguments = result.arguments();
+        EXPECT_EQ(arguments, launcher.encode(classPathArguments(unicodeImage.launcherPath(),
+                                                                beyondAnsiArguments)));
+        // The application arguments come last; each holds its own bytes.
+        ASSERT_GE(arguments.size(), beyondAnsiArguments.size());
+        const std::vector<std::string> applicationArguments(
+            arguments.end() - static_cast<std::ptrdiff_t>(beyondAnsiArguments.size()),
+            arguments.end());
+        EXPECT_EQ(applicationArguments[0], launcher.letter);
+        if (launcher.variant == e2e::LauncherVariant::Default) {
+            EXPECT_EQ(applicationArguments[1], "?");
+            EXPECT_FALSE(applicationArguments[2].empty());
+            EXPECT_EQ(applicationArguments[2].find_first_not_of('?'), std::string::npos);
+            EXPECT_EQ(applicationArguments[3], "?x?");
+            EXPECT_EQ(applicationArguments[4], "-Dp=C:\\?pp.jar");
+        } else {
+            EXPECT_EQ(applicationArguments[1], "\xe4\xb8\xad");
+            EXPECT_EQ(applicationArguments[2], "\xf0\x9f\x98\x80");
+            EXPECT_EQ(applicationArguments[3], "\xef\xbc\x82x\xef\xbc\x82");
+            EXPECT_EQ(applicationArguments[4], "-Dp=C:\\\xef\xbd\x81pp.jar");
+        }
+    }
+}
+
+// The launcher started as from Explorer or a shortcut: no standard error. The
+// stand-in behaves like a Java runtime that refuses to start: it writes its
+// reason to standard error and ends the process itself.
+class WinLauncherE2eNoStderrGui : public WinLauncherE2eGui {
+protected:
+    WinLauncherE2eNoStderrGui() {
+        standardError = e2e::StandardError::None;
+        image.writeConfig(classPathConfig);
+        environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_ERROR_PIPE");
+    }
+
+    void refuseToStart(const std::wstring& text, int code) {
+        environment.set(L"STANDIN_STDERR_TEXT", text)
+            .set(L"STANDIN_EXIT_CODE", std::to_wstring(code))
+            .set(L"STANDIN_EXIT_PROCESS", L"1");
+    }
+
+    // Runs the launcher, closing its boxes; the Java side must have run in the
+    // restarted child, without the mark of the pipe in its environment.
+    std::unique_ptr<StartedProcess> runRestarted(std::vector<SeenBox>& boxes) {
+        std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+        const StandinReport result = report();
+        EXPECT_FALSE(result.empty()) << "the Java side never ran";
+        if (!result.empty()) {
+            EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+            EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_ERROR_PIPE"), "unset");
+        }
+        return launcher;
+    }
+};
+
+const std::wstring classNotFound = L"Error: Could not find or load main class x.Y\r\n"
+                                   L"Caused by: java.lang.ClassNotFoundException: x.Y\r\n";
+
+TEST_F(WinLauncherE2eNoStderrGui, RuntimeThatRefusesToStartGetsOneBoxWithItsMessage) {
+    refuseToStart(classNotFound, 1);
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(boxes[0].text, L"Error: Could not find or load main class x.Y\n"
+                             L"Caused by: java.lang.ClassNotFoundException: x.Y");
+    // The waiting launcher shows it: the child has ended by then.
+    EXPECT_EQ(boxes[0].processId, launcher->id());
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, ChildThatWritesAndEndsWithZeroGetsNoBox) {
+    refuseToStart(classNotFound, 0);
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 0u);
+    EXPECT_TRUE(boxes.empty()) << describe(boxes);
+}
+
+TEST_F(WinLauncherE2eNoStderrGui,
+       ChildWritingAMebibyteIsNeverBlockedAndOnFailureTheBoxShowsTheEnd) {
+    environment.set(L"STANDIN_STDERR_BYTES", L"1048576").set(L"STANDIN_EXIT_PROCESS", L"1");
+    for (const int code : {0, 3}) {
+        SCOPED_TRACE(code);
+        environment.set(L"STANDIN_EXIT_CODE", std::to_wstring(code));
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+        EXPECT_EQ(launcher->exitCode(), static_cast<DWORD>(code));
+        if (code == 0) {
+            EXPECT_TRUE(boxes.empty()) << describe(boxes);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        std::wstring lastLines;
+        for (int i = 0; i < 25; ++i) {
+            lastLines += (i ? L"\n" : L"") + std::wstring(63, L'x');
+        }
+        EXPECT_EQ(boxes[0].text, lastLines);
+    }
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, FailedJvmLaunchInTheChildGetsExactlyOneBox) {
+    environment.set(L"STANDIN_EXIT_CODE", L"1");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+    EXPECT_EQ(boxes[0].text, L"Failed to launch JVM");
+    EXPECT_EQ(boxes[0].processId, launcher->id());
+}
+
+TEST_F(WinLauncherE2eGui, WithRedirectedStandardErrorTheRuntimesMessageGoesThereAndNoBoxShows) {
+    image.writeConfig(classPathConfig);
+    environment.set(L"STANDIN_STDERR_TEXT", classNotFound)
+        .set(L"STANDIN_EXIT_CODE", L"1")
+        .set(L"STANDIN_EXIT_PROCESS", L"1");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    EXPECT_TRUE(boxes.empty()) << describe(boxes);
+    EXPECT_EQ(launcher->standardError(), e2e::toUtf8(classNotFound));
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
 }
 
 TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {

@@ -14,15 +14,15 @@ namespace e2e {
 
 namespace {
 
-std::string convert(UINT codePage, const std::wstring& text) {
+std::string convert(UINT codePage, const std::wstring& text, DWORD flags = 0) {
     if (text.empty()) {
         return std::string();
     }
     const int size = static_cast<int>(text.size());
     const int needed =
-        WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), size, &bytes[0], needed, nullptr, nullptr);
+    WideCharToMultiByte(codePage, flags, text.data(), size, &bytes[0], needed, nullptr, nullptr);
     return bytes;
 }
 
@@ -84,7 +84,7 @@ std::string toUtf8(const std::wstring& text) {
 }
 
 std::string toAnsi(const std::wstring& text) {
-    return convert(CP_ACP, text);
+    return convert(CP_ACP, text, WC_NO_BEST_FIT_CHARS);
 }
 
 std::wstring buildPath(const char* path) {
@@ -192,9 +192,12 @@ TempDirectory::~TempDirectory() {
     removeTree(root);
 }
 
-LauncherImage::LauncherImage(const std::wstring& root, const std::wstring& name)
+LauncherImage::LauncherImage(const std::wstring& root, const std::wstring& name,
+                             LauncherVariant variant)
     : rootDir(root), name(name) {
-    copyFile(buildPath(LAUNCHER_E2E_LAUNCHER), launcherPath());
+    copyFile(buildPath(variant == LauncherVariant::Utf8 ? LAUNCHER_E2E_UTF8_LAUNCHER
+                                                        : LAUNCHER_E2E_LAUNCHER),
+             launcherPath());
     copyFile(buildPath(LAUNCHER_E2E_STANDIN_JLI), runtimeLibraryPath());
     makeDirectories(appDir());
 }

@@ -12,7 +12,8 @@ namespace e2e {
 
 std::wstring fromUtf8(const std::string& text);
 std::string toUtf8(const std::wstring& text);
-// The text in the ANSI code page, as the launcher hands arguments to JLI_Launch.
+// The text in the ANSI code page, as the launcher hands arguments to JLI_Launch:
+// what the code page lacks becomes its default character.
 std::string toAnsi(const std::wstring& text);
 // A path of the build tree ("Z:/..." under Wine) with Windows separators.
 std::wstring buildPath(const char* path);
@@ -43,11 +44,16 @@ private:
     std::wstring root;
 };
 
+// The launcher executables of the build: the default one, and the variant whose
+// manifest makes UTF-8 the process's ANSI code page.
+enum class LauncherVariant { Default, Utf8 };
+
 // <root>\<name>.exe (the launcher), <root>\app and <root>\runtime\bin\jli.dll (the
 // stand-in). The configuration file is written by the test.
 class LauncherImage {
 public:
-    explicit LauncherImage(const std::wstring& root, const std::wstring& name = L"Hello");
+    explicit LauncherImage(const std::wstring& root, const std::wstring& name = L"Hello",
+                           LauncherVariant variant = LauncherVariant::Default);
 
     const std::wstring& root() const { return rootDir; }
     std::wstring launcherPath() const { return rootDir + L"\\" + name + L".exe"; }

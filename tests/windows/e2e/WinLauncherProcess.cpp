@@ -229,17 +229,22 @@ std::wstring commandLine(const std::wstring& program, const std::vector<std::wst
 StartedProcess::StartedProcess(const std::wstring& program,
                                const std::vector<std::wstring>& arguments,
                                const Environment& environment, const std::wstring& workDir,
-                               const std::wstring& outputDir)
+                               const std::wstring& outputDir, StandardError standardError)
     : StartedProcess(program, CommandLineText{commandLine(program, arguments)}, environment,
-                     workDir, outputDir) {}
+                     workDir, outputDir, standardError) {}
 
 StartedProcess::StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
                                const Environment& environment, const std::wstring& workDir,
-                               const std::wstring& outputDir)
+                               const std::wstring& outputDir, StandardError standardError)
     : outputPath(outputDir + L"\\stdout.txt"), errorPath(outputDir + L"\\stderr.txt") {
     HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE output = inheritableFile(outputPath, GENERIC_WRITE, CREATE_ALWAYS);
+    // The file is made either way, so that standardError() reads it as empty.
     HANDLE error = inheritableFile(errorPath, GENERIC_WRITE, CREATE_ALWAYS);
+    if (standardError == StandardError::None) {
+        CloseHandle(error);
+        error = nullptr;
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -255,7 +260,9 @@ StartedProcess::StartedProcess(const std::wstring& program, const CommandLineTex
     const DWORD startError = GetLastError();
     CloseHandle(input);
     CloseHandle(output);
-    CloseHandle(error);
+    if (error) {
+        CloseHandle(error);
+    }
     if (!started) {
         SetLastError(startError);
         fail(L"CreateProcessW(" + program + L")");

@@ -44,17 +44,23 @@ struct CommandLineText {
     std::wstring text;
 };
 
+// Where a started program's standard error goes: into a file, or nowhere, as
+// for a program started from Explorer or a shortcut.
+enum class StandardError { File, None };
+
 // One started program: standard input from NUL, standard output and standard
-// error into files. A process still running when the object goes is ended,
-// with every process it started.
+// error into files (or no standard error at all). A process still running when
+// the object goes is ended, with every process it started.
 class StartedProcess {
 public:
     StartedProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
                    const Environment& environment, const std::wstring& workDir,
-                   const std::wstring& outputDir);
+                   const std::wstring& outputDir,
+                   StandardError standardError = StandardError::File);
     StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
                    const Environment& environment, const std::wstring& workDir,
-                   const std::wstring& outputDir);
+                   const std::wstring& outputDir,
+                   StandardError standardError = StandardError::File);
     ~StartedProcess();
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;

@@ -23,4 +23,9 @@ WideString appendToSearchList(const WideString& list, const WideString& entry) {
     return list.empty() ? entry : list + FileUtils::pathListSeparator() + entry;
 }
 
+WideString lostCharactersAdvice() {
+    return L"the locale's encoding cannot hold some of its characters; the JVM receives \"?\" "
+           L"in their place. A UTF-8 locale (LANG or LC_ALL) keeps every character";
+}
+
 } // namespace PlatformConventions

@@ -159,10 +159,16 @@ WideString decodeUtf8(const std::string& bytes) {
 }
 
 std::string encodeAnsi(const WideString& text) {
+    bool lostCharacters = false;
+    return encodeAnsi(text, lostCharacters);
+}
+
+std::string encodeAnsi(const WideString& text, bool& lostCharacters) {
+    lostCharacters = false;
     if (localeIsAsciiOnly()) {
         return toUtf8(text, true);
     }
-    return inUserLocale([&text] {
+    return inUserLocale([&text, &lostCharacters] {
         std::string out;
         out.reserve(text.size());
         char buffer[MB_LEN_MAX];
@@ -176,6 +182,7 @@ std::string encodeAnsi(const WideString& text) {
             if (length == static_cast<size_t>(-1)) {
                 state = std::mbstate_t{};
                 out.push_back('?');
+                lostCharacters = true;
             } else {
                 out.append(buffer, length);
             }

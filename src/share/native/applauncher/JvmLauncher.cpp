@@ -12,6 +12,7 @@
 #include "FileUtils.h"
 #include "JavaRuntime.h"
 #include "Log.h"
+#include "PlatformConventions.h"
 #include "SysInfo.h"
 
 namespace {
@@ -287,8 +288,13 @@ void Jvm::applyEnvironment() const {
 LaunchDataHandle Jvm::makeLaunchData() const {
     std::unique_ptr<JliLaunchData> data(new JliLaunchData);
     data->jliPath = tstrings::encodeUtf8(jvmLibraryPath);
-    for (const WideString& argument : launchArgs) {
-        data->args.push_back(tstrings::encodeAnsi(argument));
+    for (size_t i = 0; i < launchArgs.size(); ++i) {
+        bool lostCharacters = false;
+        data->args.push_back(tstrings::encodeAnsi(launchArgs[i], lostCharacters));
+        if (lostCharacters) {
+            LOG_WARNING(L"JVM argument " << i << L" (\"" << launchArgs[i] << L"\"): "
+                                         << PlatformConventions::lostCharactersAdvice());
+        }
     }
     data->envNames = envNames;
     data->envValues = envValues;

@@ -1,5 +1,6 @@
-// PlatformConventions.h - the rules of naming and of library search lists that
-// differ between the platforms; each platform implements them in its own file.
+// PlatformConventions.h - the rules of naming, of library search lists and of the
+// narrow argument encoding that differ between the platforms; each platform
+// implements them in its own file.
 #pragma once
 
 #include "tstrings.h"
@@ -21,5 +22,10 @@ bool searchListContains(const WideString& list, const WideString& entry);
 // an empty list gives the entry alone: an empty entry would put the current
 // directory into the library search.
 WideString appendToSearchList(const WideString& list, const WideString& entry);
+
+// What became of the characters that the narrow encoding of the JVM arguments
+// could not hold, and how the user keeps them: the end of the warning about such
+// an argument.
+WideString lostCharactersAdvice();
 
 } // namespace PlatformConventions

@@ -16,7 +16,7 @@ std::string conversionOperatorName(const char* signature) {
     }
     const size_t typeStart = start + marker.size();
     const size_t typeEnd = text.find_first_of(";]", typeStart);
-    const std::string type = text.substr(typeStart, typeEnd - typeStart);
+    const std::string type = normalTypeSpelling(text.substr(typeStart, typeEnd - typeStart));
     return "DllFunction<" + type + ">::operator " + type;
 }
 

@@ -22,8 +22,11 @@ WideString decodeUtf8(const std::string& bytes);
 
 // The narrow encoding that the Java launcher library expects for its arguments:
 // the ANSI code page on Windows, the locale's multibyte encoding on Linux.
-// Characters it cannot represent become its substitute character.
+// Characters it cannot represent become its substitute character, never a
+// look-alike: a full-width quote must not turn into a quote the user never typed.
 std::string encodeAnsi(const WideString& text);
+// The same; `lostCharacters` tells whether any character became the substitute.
+std::string encodeAnsi(const WideString& text, bool& lostCharacters);
 
 // printf-style formatting with the C library's wide printf; "%ls" takes a wide
 // text on every platform.

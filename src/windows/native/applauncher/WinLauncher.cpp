@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "SysInfo.h"
 #include "WinApp.h"
+#include "WinChildErrorCapture.h"
 #include "WinExecutorWithMsgLoop.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
@@ -39,6 +40,22 @@ ScopedHandle createKillOnCloseJob() {
     return job;
 }
 
+// What a failed child wrote to the pipe is the only trace of its failure that a
+// launcher without a standard error can give: the Java runtime writes its reason
+// there and ends the process itself.
+// Whatever happens here, the launcher still exits with the child's code.
+void showChildFailure(ChildErrorCapture& capture, int code) {
+    try {
+        const WideString text = ChildErrorCapture::lastLines(capture.finish());
+        if (code != 0 && !text.empty()) {
+            LOG_TRACE(L"The restarted launcher failed with exit code "
+                      << static_cast<unsigned>(code) << L": " << text);
+            app::showErrorBox(text);
+        }
+    }
+    JP_CATCH_ALL
+}
+
 [[noreturn]] void restartLauncher(std::unique_ptr<Jvm> jvm) {
     jvm->applyEnvironment();
     jvm.reset();
@@ -48,8 +65,22 @@ ScopedHandle createKillOnCloseJob() {
     for (const WideString& argument : SysInfo::getCommandArgs(SysInfo::DropProgramName)) {
         executor.arguments().push_back(argument);
     }
-    executor.setProcessCreatedCallback([](HANDLE) { enableConsoleCtrlHandler(); });
+    // With a console or a redirected standard error the child writes there itself.
+    const std::unique_ptr<ChildErrorCapture> capture =
+        ChildErrorCapture::hasUsableStandardError() ? nullptr : ChildErrorCapture::create();
+    if (capture) {
+        executor.setStandardError(capture->childEnd());
+    }
+    executor.setProcessCreatedCallback([&capture](HANDLE) {
+        if (capture) {
+            capture->childStarted();
+        }
+        enableConsoleCtrlHandler();
+    });
     const int code = RunExecutorWithMsgLoop::apply(executor);
+    if (capture) {
+        showChildFailure(*capture, code);
+    }
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
 }
@@ -76,5 +107,9 @@ void launchApp() {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
-    return app::wlaunch(std::nothrow, launchApp);
+    // A restarted launcher whose standard error the waiting one captures leaves
+    // the failure box to it, so that the user gets one box, not two.
+    const bool parentShowsErrors = ChildErrorCapture::standardErrorIsParentsPipe();
+    return app::wlaunch(std::nothrow, launchApp,
+                        parentShowsErrors ? app::LeaveErrorBoxToParent : app::ShowErrorBox);
 }

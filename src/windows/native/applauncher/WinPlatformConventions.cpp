@@ -3,6 +3,7 @@
 #include "PlatformConventions.h"
 
 #include "FileUtils.h"
+#include "WinHeaders.h"
 
 namespace PlatformConventions {
 
@@ -24,6 +25,15 @@ bool searchListContains(const WideString& list, const WideString& entry) {
 WideString appendToSearchList(const WideString& list, const WideString& entry) {
     // An unset or empty PATH gives ";" followed by the entry.
     return list + FileUtils::pathListSeparator() + entry;
+}
+
+WideString lostCharactersAdvice() {
+    std::wostringstream text;
+    text << L"the ANSI code page (" << GetACP()
+         << L") cannot hold some of its characters; the JVM receives the code page's default "
+            L"character in their place. The UTF-8 variant of the launcher (applauncher-utf8.exe) "
+            L"keeps every character";
+    return text.str();
 }
 
 } // namespace PlatformConventions

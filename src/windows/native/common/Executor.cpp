@@ -114,6 +114,11 @@ Executor& Executor::setProcessCreatedCallback(const ProcessCreatedCallback& call
     return *this;
 }
 
+Executor& Executor::setStandardError(HANDLE handle) {
+    standardError = handle;
+    return *this;
+}
+
 WideString Executor::commandLine() const {
     WideString text = quoteProgramPath(programPath);
     for (const WideString& argument : args) {
@@ -140,6 +145,12 @@ STARTUPINFOW Executor::startupInfo() const {
     if (!visible) {
         info.dwFlags = STARTF_USESHOWWINDOW;
         info.wShowWindow = SW_HIDE;
+    }
+    if (standardError) {
+        info.dwFlags |= STARTF_USESTDHANDLES;
+        info.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        info.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        info.hStdError = standardError;
     }
     return info;
 }

@@ -27,6 +27,10 @@ public:
     // The job the child is assigned to right after its creation; not owned.
     Executor& setJobObject(HANDLE job);
     Executor& setProcessCreatedCallback(const ProcessCreatedCallback& callback);
+    // The child's standard error (inheritable, not owned); its standard input and
+    // output stay this process's. Unset (the default), the child gets what the
+    // system gives it.
+    Executor& setStandardError(HANDLE handle);
 
     // The child's arguments, program name not included; callers append to them.
     StringArray& arguments() { return args; }
@@ -59,6 +63,7 @@ private:
     bool inheritHandles = false;
     bool suspended = false;
     HANDLE jobObject = nullptr;
+    HANDLE standardError = nullptr;
     StringArray args;
     WideString programPath;
     ProcessCreatedCallback processCreatedCallback;

@@ -90,9 +90,7 @@ public:
         try {
             std::wostringstream text;
             text << tstrings::decodeUtf8(app::lastErrorMsg());
-            const WideString caption = boxCaption();
-            MessageBoxW(nullptr, text.str().c_str(), caption.empty() ? nullptr : caption.c_str(),
-                        MB_OK | MB_ICONERROR);
+            app::showErrorBox(text.str());
         }
         JP_CATCH_ALL
     }
@@ -134,7 +132,11 @@ private:
 
 namespace app {
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction) {
+int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
+    return wlaunch(nothrow, launchFunction, ShowErrorBox);
+}
+
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox) {
     std::unique_ptr<Console> console;
     try {
         if (isLoggingRequested()) {
@@ -144,10 +146,19 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction) {
     JP_CATCH_ALL
     LastErrorGuiLogAppender lastErrorGuiLogAppender;
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    OneDeliveryAtATimeLogAppender lastErrorDelivery(lastErrorLogAppenders);
+    LogAppender* const lastError = errorBox == ShowErrorBox
+                                       ? static_cast<LogAppender*>(&lastErrorLogAppenders)
+                                       : &lastErrorLogAppender();
+    OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
     const int result = launch(std::nothrow, launchFunction, &lastErrorDelivery);
     console.reset();
     return result;
+}
+
+void showErrorBox(const WideString& text) {
+    const WideString caption = boxCaption();
+    MessageBoxW(nullptr, text.c_str(), caption.empty() ? nullptr : caption.c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 } // namespace app

@@ -11,10 +11,13 @@ namespace {
 
 // Both conversions ask for the size first and then convert into a buffer of
 // exactly that size. Input the system refuses converts to the empty text.
-std::string toMultiByte(const WideString& text, UINT codePage) {
+// `usedDefault` may be given only with flags that the code page accepts it with
+// (not for UTF-8); it tells whether a character became the default character.
+std::string toMultiByte(const WideString& text, UINT codePage, DWORD flags = 0,
+                        BOOL* usedDefault = nullptr) {
     const int length = static_cast<int>(text.size());
     const int needed =
-        WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0, nullptr, nullptr);
     if (needed < 0) {
         JP_THROW_MESSAGE("Unexpected reply from WideCharToMultiByte()");
     }
@@ -22,8 +25,8 @@ std::string toMultiByte(const WideString& text, UINT codePage) {
         return std::string();
     }
     std::string result(static_cast<size_t>(needed), '\0');
-    if (WideCharToMultiByte(codePage, 0, text.data(), length, &result[0], needed, nullptr,
-                            nullptr) != needed) {
+    if (WideCharToMultiByte(codePage, flags, text.data(), length, &result[0], needed, nullptr,
+                            usedDefault) != needed) {
         JP_THROW_MESSAGE("Unexpected reply from WideCharToMultiByte()");
     }
     return result;
@@ -58,7 +61,25 @@ WideString decodeUtf8(const std::string& bytes) {
 }
 
 std::string encodeAnsi(const WideString& text) {
-    return toMultiByte(text, CP_ACP);
+    bool lostCharacters = false;
+    return encodeAnsi(text, lostCharacters);
+}
+
+std::string encodeAnsi(const WideString& text, bool& lostCharacters) {
+    lostCharacters = false;
+    const UINT codePage = GetACP();
+    // UTF-8 holds every character, and the system refuses both the flag and the
+    // used-default query for it (a process whose manifest asks for UTF-8).
+    if (codePage == CP_UTF8) {
+        return toMultiByte(text, CP_UTF8);
+    }
+    // Without the flag the system maps what the code page lacks to look-alikes:
+    // a full-width quote or backslash to the ASCII one, "\u03a9" to "O". In a
+    // class path or an argument that names another file than the one meant.
+    BOOL usedDefault = FALSE;
+    std::string result = toMultiByte(text, codePage, WC_NO_BEST_FIT_CHARS, &usedDefault);
+    lostCharacters = usedDefault != FALSE;
+    return result;
 }
 
 } // namespace tstrings

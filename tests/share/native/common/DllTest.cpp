@@ -119,9 +119,12 @@ TEST(DllFunction, ConversionOperatorNamesComeFromTheInstanceType) {
     const std::pair<const char*, const char*> cases[] = {
         {"DllFunction<T>::operator T() const [with T = void*]",
          "DllFunction<void*>::operator void*"},
-        {"DllFunction<void *>::operator void *() const [T = void *]",
-         "DllFunction<void *>::operator void *"},
+        {"T DllFunction<void *>::operator void *() const [T = void *]",
+         "DllFunction<void*>::operator void*"},
         {"DllFunction<T>::operator T() const [with T = void* (*)(const wchar_t*)]",
+         "DllFunction<void* (*)(const wchar_t*)>::operator void* (*)(const wchar_t*)"},
+        {"T DllFunction<void *(*)(const wchar_t *)>::operator void *(*)(const wchar_t *)() const "
+         "[T = void *(*)(const wchar_t *)]",
          "DllFunction<void* (*)(const wchar_t*)>::operator void* (*)(const wchar_t*)"},
         {"DllFunction<void *>::operator void *", "DllFunction<void *>::operator void *"},
     };

@@ -216,6 +216,15 @@ TEST(ExecutorFlags, CreationFlagsAndStartupInformationFollowTheOptions) {
         EXPECT_EQ(startup.hStdInput, nullptr);
     }
     EXPECT_EQ(Executor(L"p.exe").creationFlags(), static_cast<DWORD>(CREATE_NO_WINDOW));
+    // A standard error of its own: the child keeps this process's input and output.
+    HANDLE const error = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x1234));
+    const STARTUPINFOW withError = Executor(L"p.exe").setStandardError(error).startupInfo();
+    EXPECT_EQ(withError.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES));
+    EXPECT_EQ(withError.hStdError, error);
+    EXPECT_EQ(withError.hStdInput, GetStdHandle(STD_INPUT_HANDLE));
+    EXPECT_EQ(withError.hStdOutput, GetStdHandle(STD_OUTPUT_HANDLE));
+    EXPECT_EQ(Executor(L"p.exe").setVisible(true).setStandardError(error).startupInfo().dwFlags,
+              static_cast<DWORD>(STARTF_USESTDHANDLES));
     EXPECT_EQ(Executor(L"p.exe").setVisible(true).setSuspended(true).creationFlags(),
               static_cast<DWORD>(CREATE_SUSPENDED));
 }
