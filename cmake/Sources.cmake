@@ -62,12 +62,42 @@ else()
         ${platform_applauncher}/LinuxJavaRuntime.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
         ${platform_applauncher}/LinuxRuntimeLibraries.cpp)
-    # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table.
+    # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
+    # dynamic list, see launcher_link_like_linux_launcher).
     target_compile_definitions(launcher_applauncher PUBLIC
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
+    set_target_properties(launcher_common launcher_applauncher PROPERTIES
+        POSITION_INDEPENDENT_CODE ON)
+endif()
 
+# A Linux executable that carries the launcher's code links as the launcher does.
+# Its dynamic symbol table exports jvmLauncherGetAPI and nothing else of ours:
+# every further symbol would cost the loader a lookup at each start and could
+# bind the runtime's libraries (the JVM's own C++ runtime among them) to our
+# functions. The C++ runtime is linked in, as on Windows: loading the shared
+# libstdc++ and libgcc_s took most of the launcher's own start-up time.
+# A sanitizer build keeps the shared C++ runtime: the sanitizer runtimes need it, and
+# a second copy linked in would be exported to them.
+function(launcher_link_like_linux_launcher target)
+    set(dynamic_list ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncher.dynlist)
+    if(NOT LAUNCHER_SANITIZED)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+    target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${dynamic_list}")
+    # The parts of the C++ runtime that nothing calls stay out: a third of its size,
+    # pages that each start would map.
+    target_link_options(${target} PRIVATE "LINKER:--gc-sections")
+    # Code built for a position-dependent or PIE executable reaches the C library's data
+    # (stderr) through copy relocations, and each copy is a definition in the dynamic
+    # symbol table: the program's own sources and the libraries are built as PIC.
+    target_compile_options(${target} PRIVATE -fPIC)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dynamic_list})
+endfunction()
+
+if(NOT WIN32)
     # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
     target_link_libraries(applauncher PRIVATE launcher_applauncher)
-    set_target_properties(applauncher PROPERTIES ENABLE_EXPORTS ON)
+    launcher_link_like_linux_launcher(applauncher)
+    launcher_ship_without_debug_info(applauncher)
 endif()

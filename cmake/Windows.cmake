@@ -81,4 +81,5 @@ foreach(variant IN ITEMS "applauncher;launcher_resources"
     list(GET variant 1 resources)
     launcher_add_gui_executable(${target} $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
     target_link_libraries(${target} PRIVATE launcher_applauncher)
+    launcher_ship_without_debug_info(${target})
 endforeach()

@@ -16,6 +16,7 @@ expected; the exit code is 1 when any check failed. The checks:
   version    an RT_VERSION resource naming the product tarvik-launcher, with --version as
              its file and product version when that is given
   imports    every imported DLL (normal and delay-loaded) is a Windows system DLL
+  debug      no debug sections (.debug_*) and no COFF symbol table in the file
 
 --expect-failures turns this into the checks' own test: it succeeds only when exactly the
 named checks fail on the file and all others pass.
@@ -64,6 +65,8 @@ class PeFile:
 
     def __init__(self, text):
         self.machine = self._header_value(text, "Machine")
+        self.symbol_count = int(self._header_value(text, "SymbolCount").replace("nothing", "0"))
+        self.sections = re.findall(r"^\s*Name: (\S+)", self._section_part(text), re.MULTILINE)
         self.subsystem = self._header_value(text, "Subsystem")
         self.imports = []
         self.exports = []
@@ -76,6 +79,11 @@ class PeFile:
                 self.exports.append((int(fields.get("Ordinal", "0")), fields.get("Name", "")))
             elif kind == "Resources":
                 self._read_resources(lines)
+
+    @staticmethod
+    def _section_part(text):
+        match = re.search(r"^Sections \[$(.*?)^\]$", text, re.MULTILINE | re.DOTALL)
+        return match.group(1) if match else ""
 
     @staticmethod
     def _header_value(text, name):
@@ -286,10 +294,19 @@ def check_imports(pe, _args):
     return "imports only from " + (", ".join(pe.imports) or "nothing")
 
 
+def check_debug(pe, _args):
+    kept = [name for name in pe.sections if name.startswith(".debug")]
+    if pe.symbol_count:
+        kept.append(f"a symbol table of {pe.symbol_count} symbols")
+    if kept:
+        raise CheckFailed("debug information is in the file: " + ", ".join(kept))
+    return "no debug sections and no symbol table"
+
+
 CHECKS = {
     "machine": check_machine, "subsystem": check_subsystem, "exports": check_exports,
     "manifest": check_manifest, "icon": check_icon, "version": check_version,
-    "imports": check_imports,
+    "imports": check_imports, "debug": check_debug,
 }
 
 
@@ -304,6 +321,8 @@ def requested_checks(args):
     requested += [name for name in ("manifest", "icon", "version") if name in args.resources]
     if args.system_imports_only:
         requested.append("imports")
+    if args.no_debug_info:
+        requested.append("debug")
     return requested
 
 
@@ -321,6 +340,7 @@ def parse_arguments():
                         help="the manifest's activeCodePage setting (UTF-8, ...), or none for no "
                              "such setting")
     parser.add_argument("--system-imports-only", action="store_true")
+    parser.add_argument("--no-debug-info", action="store_true")
     parser.add_argument("--expect-failures", nargs="+", choices=sorted(CHECKS), metavar="CHECK")
     parser.add_argument("file")
     return parser.parse_args()
@@ -331,7 +351,8 @@ def main():
     checks = requested_checks(args)
     if not checks:
         sys.exit("check-pe: no check requested")
-    run = subprocess.run([args.readobj, "--file-headers", "--coff-imports", "--coff-exports",
+    run = subprocess.run([args.readobj, "--file-headers", "--sections", "--coff-imports",
+                          "--coff-exports",
                           "--coff-resources", args.file], capture_output=True, text=True)
     if run.returncode != 0:
         print(f"FAILED {args.file}: {args.readobj} cannot read it: {run.stderr.strip()}")

@@ -14,8 +14,33 @@ namespace FileUtils {
 
 namespace {
 
+// Whether an absolute path is in the form that resolving gives: "/" alone, or
+// components that are neither empty, "." nor "..", each after one "/".
+bool isResolved(const WideString& absolute) {
+    if (absolute == L"/") {
+        return true;
+    }
+    size_t start = 1;
+    while (start <= absolute.size()) {
+        size_t end = absolute.find(L'/', start);
+        if (end == WideString::npos) {
+            end = absolute.size();
+        }
+        const size_t length = end - start;
+        if (length == 0 || (length <= 2 && absolute.compare(start, length, L"..", length) == 0)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 // Resolves "." and ".." of an absolute path by its text alone.
 WideString resolveDots(const WideString& absolute) {
+    // Most paths (the launcher's own, to begin with) are resolved already.
+    if (isResolved(absolute)) {
+        return absolute;
+    }
     StringArray kept;
     for (const WideString& component : tstrings::splitOn(absolute, L"/")) {
         if (component.empty() || component == L".") {

@@ -44,6 +44,14 @@ WideString readLink(const char* link) {
     }
 }
 
+// The file of the running program, read once: the launcher asks for it several
+// times, each a path walk in the kernel, and it names the file that was started,
+// as the module file name does on Windows, even if that is renamed meanwhile.
+const WideString& programFile() {
+    static const WideString file = readLink("/proc/self/exe");
+    return file;
+}
+
 } // namespace
 
 namespace SysInfo {
@@ -77,7 +85,7 @@ StringArray getCommandArgs(ArgvZeroPolicy policy) {
 }
 
 WideString executablePath() {
-    return FileUtils::toAbsolutePath(readLink("/proc/self/exe"));
+    return FileUtils::toAbsolutePath(programFile());
 }
 
 WideString envVariable(const WideString& name) {
@@ -112,7 +120,7 @@ WideString currentModulePath() {
     // The loader names the main program as it was started, which may be a
     // relative path or empty; its own link names the file.
     if (!module.dli_fname || module.dli_fname[0] != '/') {
-        return readLink("/proc/self/exe");
+        return programFile();
     }
     return tstrings::decodeLocale(module.dli_fname);
 }

@@ -140,6 +140,28 @@ WideString fromUtf8(const std::string& bytes, bool escapeBytes) {
     return out;
 }
 
+// Text of ASCII characters alone is the same in every locale's encoding (the
+// locales of a Linux system encode ASCII as ASCII: localedef calls any other
+// character set not ISO C compliant), so it needs no locale at all. Most paths,
+// names and arguments are ASCII, and making the locale reads several files.
+bool isAscii(const WideString& text) {
+    for (const wchar_t unit : text) {
+        if (static_cast<char32_t>(unit) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isAscii(const std::string& bytes) {
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Runs `convert` with the user's locale as the calling thread's locale.
 template <class Convert> auto inUserLocale(Convert convert) {
     const locale_t previous = uselocale(userLocale());
@@ -165,6 +187,9 @@ std::string encodeAnsi(const WideString& text) {
 
 std::string encodeAnsi(const WideString& text, bool& lostCharacters) {
     lostCharacters = false;
+    if (isAscii(text)) {
+        return std::string(text.begin(), text.end());
+    }
     if (localeIsAsciiOnly()) {
         return toUtf8(text, true);
     }
@@ -192,6 +217,9 @@ std::string encodeAnsi(const WideString& text, bool& lostCharacters) {
 }
 
 WideString decodeLocale(const std::string& bytes) {
+    if (isAscii(bytes)) {
+        return WideString(bytes.begin(), bytes.end());
+    }
     if (localeIsAsciiOnly()) {
         return fromUtf8(bytes, true);
     }

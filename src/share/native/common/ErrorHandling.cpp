@@ -152,7 +152,8 @@ std::string nameBeforeParameters(const std::string& text) {
     size_t start = 0;
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
-        const bool operatorWord = text.compare(i, 8, "operator") == 0 &&
+        // The first letter is tested alone: this runs for every character.
+        const bool operatorWord = c == 'o' && text.compare(i, 8, "operator") == 0 &&
                                   (i == 0 || !isNameChar(text[i - 1])) && !isNameChar(text[i + 8]);
         size_t parameters = std::string::npos;
         if (operatorWord) {

@@ -1,8 +1,8 @@
 // Log.cpp - the process-wide logger, its default appender and the record format.
 #include "Log.h"
 
-#include <iostream>
 #include <new>
+#include <typeinfo>
 
 #include "FileUtils.h"
 #include "SysInfo.h"
@@ -51,7 +51,8 @@ void setUpProcessName() {
 Logger& Logger::instance() {
     if (!theLogger.appender) {
         if (!defaultAppender) {
-            defaultAppender = new (defaultAppenderStorage) StreamLogAppender(&std::cout);
+            defaultAppender =
+                new (defaultAppenderStorage) StreamLogAppender(&LogPlatform::standardOutput());
         }
         theLogger.appender = defaultAppender;
     }
@@ -83,6 +84,11 @@ WideString Logger::levelName(LogLevel level) {
 
 void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t* function,
                    const WideString& message) {
+    // The silent appender drops the record unread, so it is not built: the time
+    // alone would read the time zone files on the first record of the process.
+    if (typeid(*appender) == typeid(NopLogAppender)) {
+        return;
+    }
     LogEntry entry{};
     entry.time = LogPlatform::localTime();
     entry.processId = LogPlatform::currentProcessId();

@@ -134,11 +134,14 @@ private:
     bool enabled;
 };
 
-// Platform facts of a record (implemented per platform).
+// Platform facts of a record, and the process's standard output and error
+// streams that records and messages are written to (implemented per platform).
 namespace LogPlatform {
 LocalTime localTime();
 std::uint32_t currentProcessId();
 std::uint32_t currentThreadId();
+std::ostream& standardOutput();
+std::ostream& standardError();
 } // namespace LogPlatform
 
 #define JP_WIDEN2(text) L##text

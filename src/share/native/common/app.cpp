@@ -1,7 +1,6 @@
 // app.cpp - the portable application runner and its log appenders.
 #include "app.h"
 
-#include <iostream>
 #include <memory>
 
 #include "ErrorHandling.h"
@@ -20,13 +19,15 @@ public:
         std::wostringstream line;
         line << L"[" << entry.levelName << L"] " << entry.fileName << L":" << entry.line << L": "
              << entry.message;
-        tstrings::writeUtf8(std::cerr, line) << std::endl;
+        tstrings::writeUtf8(LogPlatform::standardError(), line) << std::endl;
     }
 };
 
 class LastErrorLogAppender : public LogAppender {
 public:
-    void append(const LogEntry&) override { std::cerr << app::lastErrorMsg() << std::endl; }
+    void append(const LogEntry&) override {
+        LogPlatform::standardError() << app::lastErrorMsg() << std::endl;
+    }
 };
 
 StandardLogAppender standardLogAppender;

@@ -38,6 +38,12 @@ TEST(LinuxFileUtils, AbsolutePathResolvesDotsByText) {
     EXPECT_EQ(FileUtils::toAbsolutePath(L"/a/./b/../c"), L"/a/c");
     EXPECT_EQ(FileUtils::toAbsolutePath(L"/.."), L"/");
     EXPECT_EQ(FileUtils::toAbsolutePath(L"/a//b/"), L"/a/b");
+    EXPECT_EQ(FileUtils::toAbsolutePath(L"/a/."), L"/a");
+    EXPECT_EQ(FileUtils::toAbsolutePath(L"/a/.."), L"/");
+    EXPECT_EQ(FileUtils::toAbsolutePath(L"//a"), L"/a");
+    EXPECT_EQ(FileUtils::toAbsolutePath(L"/"), L"/");
+    // Components that only begin or end with dots are names like any other.
+    EXPECT_EQ(FileUtils::toAbsolutePath(L"/a/.../.b/c./..d"), L"/a/.../.b/c./..d");
 }
 
 TEST(LinuxFileUtils, ListSeparatorIsColon) {

@@ -1,16 +1,45 @@
-// Tests of the Linux record identities: the kept process and thread ids follow
-// a fork and differ between threads.
+// Tests of the Linux record identities (the kept process and thread ids follow
+// a fork and differ between threads) and of the standard streams.
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "Log.h"
 
 namespace {
+
+// What the stream writes while the process's descriptor goes to a file.
+std::string writtenThrough(std::ostream& stream, std::FILE* file, int descriptor) {
+    char path[] = "/tmp/launcher-stream-XXXXXX";
+    const int target = mkstemp(path);
+    std::fflush(file);
+    const int saved = dup(descriptor);
+    dup2(target, descriptor);
+    stream << "record " << 42 << '\n' << std::flush;
+    std::fflush(file);
+    dup2(saved, descriptor);
+    close(saved);
+    close(target);
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path);
+    return text;
+}
+
+TEST(LinuxLog, StandardStreamsWriteToTheProcessDescriptors) {
+    EXPECT_EQ(writtenThrough(LogPlatform::standardOutput(), stdout, 1), "record 42\n");
+    EXPECT_EQ(writtenThrough(LogPlatform::standardError(), stderr, 2), "record 42\n");
+    EXPECT_EQ(&LogPlatform::standardOutput(), &LogPlatform::standardOutput());
+    EXPECT_NE(&LogPlatform::standardOutput(), &LogPlatform::standardError());
+}
 
 TEST(LinuxLog, IdsAreThoseOfTheCallingProcessAndThread) {
     EXPECT_EQ(LogPlatform::currentProcessId(), static_cast<std::uint32_t>(getpid()));

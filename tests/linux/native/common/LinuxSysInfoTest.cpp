@@ -33,6 +33,13 @@ TEST(LinuxSysInfo, RecordedArgumentsSurviveByteForByte) {
     EXPECT_EQ(args[2], L"");
 }
 
+TEST(LinuxSysInfo, ExecutablePathIsTheRunningProgramOnEveryCall) {
+    char link[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", link, sizeof(link) - 1), 0);
+    EXPECT_EQ(SysInfo::executablePath(), tstrings::decodeLocale(link));
+    EXPECT_EQ(SysInfo::executablePath(), SysInfo::executablePath());
+}
+
 TEST(LinuxSysError, FailedOpenCarriesErrnoAndStrerror) {
     try {
         if (open("/no/such/file-for-test", O_RDONLY) < 0) {
@@ -53,6 +60,19 @@ TEST(LinuxTstrings, LocaleTextKeepsNonAsciiAndUndecodableBytes) {
     const std::string bytes = "J\xC3\xBCrgen \xE2\x82\xAC \xFF!";
     const WideString text = tstrings::decodeLocale(bytes);
     EXPECT_EQ(text.substr(0, 6), L"J\u00fcrgen");
+    EXPECT_EQ(tstrings::encodeAnsi(text), bytes);
+}
+
+TEST(LinuxTstrings, AsciiLocaleTextKeepsEveryUnitIncludingNul) {
+    std::string bytes;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        bytes.push_back(static_cast<char>(byte));
+    }
+    const WideString text = tstrings::decodeLocale(bytes);
+    ASSERT_EQ(text.size(), bytes.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        EXPECT_EQ(static_cast<size_t>(text[i]), i);
+    }
     EXPECT_EQ(tstrings::encodeAnsi(text), bytes);
 }
 

@@ -3,7 +3,6 @@
 #include "app.h"
 
 #include <cerrno>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,11 +46,11 @@ private:
     LogAppender* saved;
 };
 
-// Collects what is written to std::cerr while it lives.
+// Collects what is written to the standard error stream while it lives.
 class StderrCapture {
 public:
-    StderrCapture() : saved(std::cerr.rdbuf(captured.rdbuf())) {}
-    ~StderrCapture() { std::cerr.rdbuf(saved); }
+    StderrCapture() : saved(LogPlatform::standardError().rdbuf(captured.rdbuf())) {}
+    ~StderrCapture() { LogPlatform::standardError().rdbuf(saved); }
     StderrCapture(const StderrCapture&) = delete;
     StderrCapture& operator=(const StderrCapture&) = delete;
 

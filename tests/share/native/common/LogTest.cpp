@@ -1,8 +1,6 @@
 // Tests of the logger, its appenders, the record format and TraceScope.
 #include "Log.h"
 
-#include <iostream>
-
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
@@ -77,10 +75,10 @@ TEST(Log, ProcessNameIsTheModuleBaseNameCutTo259Units) {
 TEST(Log, NullAppenderFallsBackToStandardOutput) {
     LogAppender* saved = Logger::instance().currentAppender();
     std::ostringstream captured;
-    std::streambuf* savedBuffer = std::cout.rdbuf(captured.rdbuf());
+    std::streambuf* savedBuffer = LogPlatform::standardOutput().rdbuf(captured.rdbuf());
     Logger::instance().installAppender(nullptr);
     LOG_TRACE(L"to standard output " << 42);
-    std::cout.rdbuf(savedBuffer);
+    LogPlatform::standardOutput().rdbuf(savedBuffer);
     Logger::instance().installAppender(saved);
     EXPECT_NE(captured.str().find("\tTRACE: to standard output 42\n"), std::string::npos)
         << captured.str();
