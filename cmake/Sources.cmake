@@ -68,6 +68,11 @@ else()
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
     set_target_properties(launcher_common launcher_applauncher PROPERTIES
         POSITION_INDEPENDENT_CODE ON)
+    # Optimised at -O2 rather than -O3: a start runs most of the launcher's code once,
+    # so what counts is how many pages of it are touched, and -O3's inlining and
+    # unrolling made the code a seventh larger for about as many instructions.
+    target_compile_options(launcher_common PRIVATE $<$<CONFIG:Release>:-O2>)
+    target_compile_options(launcher_applauncher PRIVATE $<$<CONFIG:Release>:-O2>)
 endif()
 
 # A Linux executable that carries the launcher's code links as the launcher does.
@@ -97,6 +102,7 @@ endfunction()
 if(NOT WIN32)
     # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
+    target_compile_options(applauncher PRIVATE $<$<CONFIG:Release>:-O2>)
     target_link_libraries(applauncher PRIVATE launcher_applauncher)
     launcher_link_like_linux_launcher(applauncher)
     launcher_ship_without_debug_info(applauncher)

@@ -1,6 +1,7 @@
 // Log.cpp - the process-wide logger, its default appender and the record format.
 #include "Log.h"
 
+#include <atomic>
 #include <new>
 #include <typeinfo>
 
@@ -46,7 +47,46 @@ void setUpProcessName() {
     }
 }
 
+// The stream that messages are built in, made on first use and never destroyed:
+// messages are built while the process exits as well.
+std::wostringstream* sharedMessageStream = nullptr;
+std::atomic<bool> sharedMessageStreamBusy{false};
+
+void resetToDefaultFormat(std::wostringstream& text) {
+    text.str(WideString());
+    text.clear();
+    text.flags(std::ios_base::skipws | std::ios_base::dec);
+    text.width(0);
+    text.precision(6);
+    text.fill(L' ');
+}
+
 } // namespace
+
+MessageStream::MessageStream() : text(nullptr) {
+    if (sharedMessageStreamBusy.exchange(true, std::memory_order_acquire)) {
+        own = std::make_unique<std::wostringstream>();
+        text = own.get();
+        return;
+    }
+    try {
+        if (!sharedMessageStream) {
+            sharedMessageStream = new std::wostringstream();
+        }
+    } catch (...) {
+        sharedMessageStreamBusy.store(false, std::memory_order_release);
+        throw;
+    }
+    text = sharedMessageStream;
+}
+
+MessageStream::~MessageStream() {
+    if (own) {
+        return;
+    }
+    resetToDefaultFormat(*text);
+    sharedMessageStreamBusy.store(false, std::memory_order_release);
+}
 
 Logger& Logger::instance() {
     if (!theLogger.appender) {
@@ -82,11 +122,15 @@ WideString Logger::levelName(LogLevel level) {
     return L"UNKNOWN";
 }
 
+bool Logger::keepsRecords() const {
+    return typeid(*appender) != typeid(NopLogAppender);
+}
+
 void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t* function,
                    const WideString& message) {
     // The silent appender drops the record unread, so it is not built: the time
     // alone would read the time zone files on the first record of the process.
-    if (typeid(*appender) == typeid(NopLogAppender)) {
+    if (!keepsRecords()) {
         return;
     }
     LogEntry entry{};
@@ -136,10 +180,34 @@ WithExtraLogAppender::~WithExtraLogAppender() {
 TraceScope::TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
                        const wchar_t* function, const WideString& name)
     : logger(logger), level(level), file(file ? file : L""), line(line),
-      function(function ? function : L""), name(name), enabled(logger.isEnabled(level)) {
-    if (enabled) {
-        logger.write(level, this->file.c_str(), line, this->function.c_str(), L"Entering " + name);
+      function(function ? function : L""), name(name), nameOf(nullptr),
+      enabled(logger.isEnabled(level)) {
+    enter();
+}
+
+TraceScope::TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
+                       const WideString& (*nameOf)())
+    : logger(logger), level(level), file(file ? file : L""), line(line), nameOf(nameOf),
+      enabled(logger.isEnabled(level)) {
+    enter();
+}
+
+void TraceScope::enter() {
+    if (enabled && recordsAreKept()) {
+        logger.write(level, file.c_str(), line, function.c_str(), L"Entering " + name);
     }
+}
+
+bool TraceScope::recordsAreKept() {
+    if (!logger.keepsRecords()) {
+        return false;
+    }
+    if (nameOf) {
+        name = nameOf();
+        function = name;
+        nameOf = nullptr;
+    }
+    return true;
 }
 
 TraceScope::~TraceScope() {
@@ -147,9 +215,12 @@ TraceScope::~TraceScope() {
         return;
     }
     try {
-        std::wostringstream message;
-        message << L"Exiting " << name << L" (entered at " << FileUtils::lastComponent(file) << L":"
-                << line << L")";
+        if (!recordsAreKept()) {
+            return;
+        }
+        MessageStream message;
+        message.stream() << L"Exiting " << name << L" (entered at "
+                         << FileUtils::lastComponent(file) << L":" << line << L")";
         logger.write(level, file.c_str(), 0, function.c_str(), message.str());
     } catch (...) {
         // A record that cannot be written is lost; the scope still ends normally.

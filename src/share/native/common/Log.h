@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "ErrorHandling.h"
 #include "tstrings.h"
@@ -79,6 +80,10 @@ public:
         return static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(minimumLevel);
     }
 
+    // False while the silent appender is current: records are dropped unread, so
+    // nothing that only a record shows needs to be worked out.
+    bool keepsRecords() const;
+
     // Hands one record to the current appender; does not test the level.
     void write(LogLevel level, const wchar_t* file, int line, const wchar_t* function,
                const WideString& message);
@@ -120,18 +125,47 @@ class TraceScope {
 public:
     TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
                const wchar_t* function, const WideString& name);
+    // A scope named after its function, whose name `nameOf` works out: asked only
+    // when a record is kept.
+    TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int line,
+               const WideString& (*nameOf)());
     ~TraceScope();
     TraceScope(const TraceScope&) = delete;
     TraceScope& operator=(const TraceScope&) = delete;
 
 private:
+    void enter();
+    // Whether the logger keeps records now; the name is known when it does.
+    bool recordsAreKept();
+
     Logger& logger;
     LogLevel level;
     WideString file;
     int line;
     WideString function;
     WideString name;
+    const WideString& (*nameOf)();
     bool enabled;
+};
+
+// The wide text stream a message is built in, with the default format. Making a
+// stream costs more than most messages (its locale and facets are looked up
+// each time), so one stream of the process is kept and handed out again; a
+// message built while that one is busy (on another thread, or a message that
+// logs itself) gets a stream of its own.
+class MessageStream {
+public:
+    MessageStream();
+    ~MessageStream();
+    MessageStream(const MessageStream&) = delete;
+    MessageStream& operator=(const MessageStream&) = delete;
+
+    std::wostream& stream() { return *text; }
+    WideString str() const { return text->str(); }
+
+private:
+    std::wostringstream* text;
+    std::unique_ptr<std::wostringstream> own;
 };
 
 // Platform facts of a record, and the process's standard output and error
@@ -152,12 +186,18 @@ std::ostream& standardError();
 // a statement inside a loop would otherwise parse the signature every time. The
 // text is never freed, so statements that run while the process exits still
 // have it.
-#define JP_CACHED_FUNCTION_NAME                                                                    \
-    ([](const char* signature) -> const WideString& {                                              \
+#define JP_CACHED_NAME_OF(signature)                                                               \
+    ([](const char* jpSignature_) -> const WideString& {                                           \
         static const WideString* const jpName_ =                                                   \
-            new WideString(::tstrings::widen(::qualifiedFunctionName(signature)));                 \
+            new WideString(::tstrings::widen(::qualifiedFunctionName(jpSignature_)));              \
         return *jpName_;                                                                           \
-    }(__PRETTY_FUNCTION__))
+    }(signature))
+#define JP_CACHED_FUNCTION_NAME JP_CACHED_NAME_OF(__PRETTY_FUNCTION__)
+
+// The function name a statement hands to Logger::write: worked out only for a
+// record that is kept.
+#define JP_RECORDED_FUNCTION_NAME(logger)                                                          \
+    ((logger).keepsRecords() ? JP_CACHED_FUNCTION_NAME.c_str() : nullptr)
 
 // The log statement: the message is built only when the level is enabled.
 // `message` is anything a wide stream takes.
@@ -165,9 +205,9 @@ std::ostream& standardError();
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
         if (jpLogger_.isEnabled(level)) {                                                          \
-            std::wostringstream jpText_;                                                           \
-            jpText_ << message;                                                                    \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(),        \
+            ::MessageStream jpText_;                                                               \
+            jpText_.stream() << message;                                                           \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_RECORDED_FUNCTION_NAME(jpLogger_),   \
                             jpText_.str());                                                        \
         }                                                                                          \
     } while (false)
@@ -179,7 +219,8 @@ std::ostream& standardError();
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
         if (jpLogger_.isEnabled(level)) {                                                          \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(), text); \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_RECORDED_FUNCTION_NAME(jpLogger_),   \
+                            text);                                                                 \
         }                                                                                          \
     } while (false)
 
@@ -191,9 +232,12 @@ std::ostream& standardError();
 #define JP_CONCAT2(a, b) a##b
 #define JP_CONCAT(a, b) JP_CONCAT2(a, b)
 
-// A TraceScope named after the enclosing function.
+// A TraceScope named after the enclosing function, whose name is worked out when
+// a record is kept.
 #define LOG_TRACE_FUNCTION()                                                                       \
-    const WideString& JP_CONCAT(jpTraceName_, __LINE__) = JP_CACHED_FUNCTION_NAME;                 \
+    static const char* const JP_CONCAT(jpTraceSignature_, __LINE__) = __PRETTY_FUNCTION__;         \
     ::TraceScope JP_CONCAT(jpTraceScope_, __LINE__)(                                               \
         ::Logger::instance(), ::LogLevel::TRACE, JP_WIDE_FILE, __LINE__,                           \
-        JP_CONCAT(jpTraceName_, __LINE__).c_str(), JP_CONCAT(jpTraceName_, __LINE__))
+        []() -> const WideString& {                                                                \
+            return JP_CACHED_NAME_OF(JP_CONCAT(jpTraceSignature_, __LINE__));                      \
+        })

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
+
 #include "LogCapture.h"
 
 namespace {
@@ -124,6 +126,13 @@ void traced() {
     LOG_TRACE_FUNCTION();
 }
 
+// Opens its scope while records are dropped and keeps them from then on.
+int tracedWhileRecordsStartBeingKept(test::LogCapture*& capture) {
+    LOG_TRACE_FUNCTION();
+    capture = new test::LogCapture();
+    return __LINE__ - 2;
+}
+
 struct Speaker {
     void say(int round) const { LOG_TRACE(L"stream " << round); }
     void sayText(const WideString& text) const { LOG_TRACE_TEXT(L"text " + text); }
@@ -160,6 +169,45 @@ TEST(Log, StatementsNameTheirFunctionOnEveryRun) {
     EXPECT_EQ(records[4].level, L"WARNING");
 }
 
+// A statement that ran while records were dropped still names its function
+// once records are kept.
+TEST(Log, StatementsNameTheirFunctionAfterRunningSilently) {
+    const Speaker speaker;
+    NopLogAppender nop;
+    LogAppender* saved = Logger::instance().currentAppender();
+    Logger::instance().installAppender(&nop);
+    EXPECT_FALSE(Logger::instance().keepsRecords());
+    speaker.say(0);
+    speaker.sayText(L"0");
+    Logger::instance().installAppender(saved);
+    test::LogCapture capture;
+    EXPECT_TRUE(Logger::instance().keepsRecords());
+    speaker.say(1);
+    speaker.sayText(L"1");
+    EXPECT_EQ(capture.functions(L"TRACE"),
+              (std::vector<WideString>{L"Speaker::say", L"Speaker::sayText"}));
+}
+
+int loggedSeven() {
+    LOG_TRACE(L"inner " << 7);
+    return 7;
+}
+
+// Messages are built in a stream that statements hand on to each other: each one
+// starts in the default format, whatever the one before left behind, and a
+// message that logs while it is built gets a stream of its own.
+TEST(Log, EachMessageIsBuiltInAFreshDefaultFormat) {
+    test::LogCapture capture;
+    LOG_TRACE(std::hex << std::showbase << std::uppercase << std::boolalpha << std::fixed
+                       << std::setprecision(2) << std::setfill(L'*') << std::left << 255 << L" "
+                       << true << L" " << 1.5 << std::setw(4) << L"x");
+    LOG_TRACE(255 << L" " << true << L" " << 1.5 << L" " << 1e20 << std::setw(4) << L"x");
+    LOG_TRACE(L"outer " << loggedSeven() << L" " << 255);
+    EXPECT_EQ(capture.messages(L"TRACE"),
+              (std::vector<WideString>{L"0XFF true 1.50x***", L"255 1 1.5 1e+20   x", L"inner 7",
+                                       L"outer 7 255"}));
+}
+
 TEST(Log, TraceScopeWritesEntryAndExitRecords) {
     test::LogCapture capture;
     const int line = __LINE__ + 1;
@@ -179,6 +227,25 @@ TEST(Log, TraceScopeWritesEntryAndExitRecords) {
     EXPECT_EQ(records[2].message, L"Entering traced");
     EXPECT_EQ(records[2].function, L"traced");
     EXPECT_EQ(records[3].line, 0);
+}
+
+// The scope's name is worked out when its first record is kept: an exit record
+// after an entry that was dropped still names the function.
+TEST(Log, TraceScopeNamesItsFunctionWhenRecordsStartBeingKept) {
+    NopLogAppender nop;
+    LogAppender* saved = Logger::instance().currentAppender();
+    Logger::instance().installAppender(&nop);
+    test::LogCapture* capture = nullptr;
+    const int line = tracedWhileRecordsStartBeingKept(capture);
+    const std::vector<test::RecordingAppender::Record> records = capture->records();
+    delete capture;
+    Logger::instance().installAppender(saved);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, L"Exiting tracedWhileRecordsStartBeingKept (entered at "
+                                  L"LogTest.cpp:" +
+                                      std::to_wstring(line) + L")");
+    EXPECT_EQ(records[0].function, L"tracedWhileRecordsStartBeingKept");
+    EXPECT_EQ(records[0].line, 0);
 }
 
 } // namespace
