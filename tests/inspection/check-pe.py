@@ -9,9 +9,9 @@ expected; the exit code is 1 when any check failed. The checks:
   subsystem  Windows GUI (--subsystem gui) or console (--subsystem console)
   exports    exactly the --exports names, at ordinals 1, 2, ... in the given order
   manifest   an RT_MANIFEST resource that requests asInvoker, declares per-monitor DPI
-             awareness, depends on version 6 of the common controls and lists Windows Vista,
-             7, 8, 8.1 and 10/11 as supported; with --active-code-page also the process
-             code page it sets ("none": no such setting)
+             awareness and long-path awareness, depends on version 6 of the common controls and
+             lists Windows Vista, 7, 8, 8.1 and 10/11 as supported; with --active-code-page
+             also the process code page it sets ("none": no such setting)
   icon       an RT_GROUP_ICON resource whose images are all present as RT_ICON resources
   version    an RT_VERSION resource naming the product tarvik-launcher, with --version as
              its file and product version when that is given
@@ -200,6 +200,7 @@ def check_manifest(pe, args):
     expect(f"{settings}/{{{WINDOWS_SETTINGS_2005}}}dpiAware", None, "true/pm", "dpiAware")
     expect(f"{settings}/{{{WINDOWS_SETTINGS_2016}}}dpiAwareness", None,
            "PerMonitorV2, PerMonitor, system", "dpiAwareness")
+    expect(f"{settings}/{{{WINDOWS_SETTINGS_2016}}}longPathAware", None, "true", "longPathAware")
     if args.active_code_page is not None:
         code_pages = [(element.text or "").strip() for element in root.iterfind(
             f"{settings}/{{{WINDOWS_SETTINGS_2019}}}activeCodePage")]

@@ -589,8 +589,10 @@ TEST_F(WinLauncherE2e, PackageWithoutPerUserConfigurationUsesTheAppDir) {
     environment.set(L"LOCALAPPDATA", temp / L"local").set(L"APPDATA", temp / L"roaming");
     const std::unique_ptr<StartedProcess> launcher = run();
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
     const std::wstring path = image.launcherPath();
-    EXPECT_EQ(report().arguments(), ansi({path, L"-Dtarvik.app-path=" + path, L"app.Main"}));
+    EXPECT_EQ(result.arguments(), ansi({path, L"-Dtarvik.app-path=" + path, L"app.Main"}));
 }
 
 TEST_F(WinLauncherE2e, KillingTheLauncherEndsTheRestartedChild) {
@@ -630,6 +632,81 @@ TEST_F(WinLauncherE2e, TenThousandArgumentsReachTheRestartedChild) {
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_NE(result.processId(), launcher->id()) << "no restart";
     EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
+}
+
+// The longest command line Windows takes, without its terminating zero.
+constexpr size_t longestCommandLine = 32766;
+
+TEST_F(WinLauncherE2e, CommandLineAtTheLimitReachesTheRestartedChildWhole) {
+    image.writeConfig(classPathConfig);
+    // Plain words and words with a blank: the restart writes them as they come.
+    std::vector<std::wstring> arguments;
+    size_t length = e2e::commandLine(image.launcherPath(), {}).size();
+    while (length + 1000 < longestCommandLine) {
+        arguments.push_back(arguments.size() % 5 == 0 ? L"two words" : L"w");
+        // The argument and the blank before it.
+        length += e2e::commandLine(L"", {arguments.back()}).size();
+    }
+    arguments.push_back(std::wstring(longestCommandLine - length - 1, L'f'));
+    ASSERT_EQ(e2e::commandLine(image.launcherPath(), arguments).size(), longestCommandLine);
+    const std::unique_ptr<StartedProcess> launcher = run(arguments);
+    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
+}
+
+TEST_F(WinLauncherE2e, EightThousandQuotesReachTheRestartedChild) {
+    image.writeConfig(classPathConfig);
+    // Each argument a lone quote, written escaped: about 24,000 characters. Quoted
+    // whole, as in "\"", they would not fit into a command line.
+    std::wstring given = L"\"" + image.launcherPath() + L"\"";
+    for (int i = 0; i < 8000; ++i) {
+        given += L" \\\"";
+    }
+    DeleteFileW(reportPath.c_str());
+    StartedProcess launcher(image.launcherPath(), e2e::CommandLineText{given}, environment, workDir,
+                            outputDir);
+    ASSERT_TRUE(launcher.waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
+    EXPECT_EQ(launcher.exitCode(), 0u) << launcher.standardError();
+    const StandinReport result = report();
+    ASSERT_FALSE(result.empty()) << "the Java side never ran";
+    EXPECT_NE(result.processId(), launcher.id()) << "no restart";
+    EXPECT_EQ(result.arguments(), ansi(expectedArguments(std::vector<std::wstring>(8000, L"\""))));
+}
+
+TEST_F(WinLauncherE2eGui, CommandLinePastTheLimitAfterQuotingFailsWithAMessage) {
+    image.writeConfig(classPathConfig);
+    // "x y" and 20 backslashes, written with the blank alone in quotes; the
+    // restart encloses the whole argument, which doubles the backslashes before
+    // the closing quote.
+    const std::wstring backslashes(20, L'\\');
+    const std::wstring program = L"\"" + image.launcherPath() + L"\"";
+    std::wstring given = program;
+    std::wstring restart = program;
+    for (int i = 0; i < 1000; ++i) {
+        given += L" x\" \"y" + backslashes;
+        restart += L" \"x y" + backslashes + backslashes + L"\"";
+    }
+    ASSERT_LE(given.size(), longestCommandLine);
+    ASSERT_GT(restart.size(), longestCommandLine);
+    DeleteFileW(reportPath.c_str());
+    StartedProcess launcher(image.launcherPath(), e2e::CommandLineText{given}, environment, workDir,
+                            outputDir);
+    std::wstring failure;
+    const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(launcher, failure);
+    ASSERT_TRUE(failure.empty()) << e2e::toUtf8(failure);
+    const std::wstring message = L"Cannot start \"" + image.launcherPath() +
+                                 L"\": its command line would be " +
+                                 std::to_wstring(restart.size()) +
+                                 L" characters long, more than the 32766 that Windows allows";
+    EXPECT_EQ(launcher.exitCode(), 1u);
+    EXPECT_EQ(launcher.standardError(), e2e::toUtf8(message) + "\r\n");
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].processId, launcher.id());
+    EXPECT_TRUE(report().empty()) << "the Java side ran";
 }
 
 TEST_F(WinLauncherE2eGui, MissingConfigurationFails) {

@@ -2,6 +2,7 @@
 // end-to-end tests (only Win32 specific code).
 #include "WinLauncherImage.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -252,13 +253,13 @@ std::string StandinReport::bytes(const std::string& key) const {
 }
 
 unsigned long StandinReport::processId() const {
-    return std::stoul(value("pid"));
+    return std::strtoul(value("pid").c_str(), nullptr, 10);
 }
 
 std::vector<std::string> StandinReport::arguments() const {
     std::vector<std::string> result;
-    const int count = std::stoi(value("argc"));
-    for (int i = 0; i < count; ++i) {
+    const long count = std::strtol(value("argc").c_str(), nullptr, 10);
+    for (long i = 0; i < count; ++i) {
         result.push_back(bytes("argv." + std::to_string(i)));
     }
     return result;

@@ -84,8 +84,10 @@ public:
     std::string value(const std::string& key) const;
     // The bytes of a text entry.
     std::string bytes(const std::string& key) const;
+    // 0 when the report has none.
     unsigned long processId() const;
-    // The argument vector JLI_Launch received, as bytes.
+    // The argument vector JLI_Launch received, as bytes; empty when the report has
+    // none.
     std::vector<std::string> arguments() const;
 
 private:

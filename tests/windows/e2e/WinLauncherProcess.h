@@ -39,6 +39,11 @@ private:
 // these arguments.
 std::wstring commandLine(const std::wstring& program, const std::vector<std::wstring>& arguments);
 
+// A command line written out as it is, for starts whose text the test chooses.
+struct CommandLineText {
+    std::wstring text;
+};
+
 // Where a started program's standard error goes: into a file, or nowhere, as
 // for a program started from Explorer or a shortcut.
 enum class StandardError { File, None };
@@ -49,6 +54,10 @@ enum class StandardError { File, None };
 class StartedProcess {
 public:
     StartedProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
+                   const Environment& environment, const std::wstring& workDir,
+                   const std::wstring& outputDir,
+                   StandardError standardError = StandardError::File);
+    StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
                    const Environment& environment, const std::wstring& workDir,
                    const std::wstring& outputDir,
                    StandardError standardError = StandardError::File);

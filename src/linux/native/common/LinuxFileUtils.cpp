@@ -147,6 +147,10 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     return isReadable(stream);
 }
 
+bool textModeTranslatesLineEnds() {
+    return false;
+}
+
 WideString toAbsolutePath(const WideString& path) {
     if (path.empty()) {
         return currentDirectory();

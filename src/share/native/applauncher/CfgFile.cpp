@@ -319,7 +319,7 @@ CfgFile CfgFile::load(const WideString& path) {
     while (std::getline(stream, bytes)) {
         ++lineNumber;
         // A line that ended at the end of the file had no LF, so its CR is its own.
-        if (!stream.eof()) {
+        if (!stream.eof() && !FileUtils::textModeTranslatesLineEnds()) {
             dropCarriageReturn(bytes);
         }
         const WideString line = decodeLine(bytes);

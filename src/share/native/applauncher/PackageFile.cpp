@@ -29,8 +29,8 @@ bool readFirstLine(std::ifstream& stream, std::string& line) {
         }
         line.push_back(byte);
     }
-    // The file is read in binary mode: a Windows line end leaves its CR behind.
-    if (ended && !line.empty() && line.back() == '\r') {
+    // Without a text mode a Windows line end leaves its CR behind.
+    if (ended && !FileUtils::textModeTranslatesLineEnds() && !line.empty() && line.back() == '\r') {
         line.pop_back();
     }
     return readAny;

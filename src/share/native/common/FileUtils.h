@@ -28,12 +28,17 @@ bool pathExists(const WideString& path);
 // a directory, a FIFO or a device.
 bool isRegularFile(const WideString& path);
 
-// Opens the file for reading in binary mode and tells whether it can be read: a
-// directory opens on some platforms but cannot be read, which counts as a
-// failure here, with errno telling why. Anything else that is not a regular file
-// (a FIFO, a device) is refused before it can block or be read without end,
-// with errno EINVAL. Readers of text files drop a CR that ends a line themselves.
+// Opens the file for reading as text, in the platform's text mode where it has
+// one, and tells whether it can be read: a directory opens on some platforms but
+// cannot be read, which counts as a failure here, with errno telling why.
+// Anything else that is not a regular file (a FIFO, a device) is refused before
+// it can block or be read without end, with errno EINVAL. The Windows text mode
+// turns CR LF into LF and ends the text at a Ctrl-Z byte; without a text mode
+// (Linux) every byte comes as it is, and readers of text files drop a CR that
+// ends a line themselves (see textModeTranslatesLineEnds).
 bool openInputFile(std::ifstream& stream, const WideString& path);
+// True when openInputFile's text mode hands over CR LF as LF already.
+bool textModeTranslatesLineEnds();
 // True when the opened stream can be read (the peek that openInputFile makes).
 bool isReadable(std::ifstream& stream);
 

@@ -1,6 +1,5 @@
 // WinLauncher.cpp - the Windows launcher: entry point, launch sequence and the
 // restart inside a job object (only Win32 specific code).
-#include <exception>
 #include <memory>
 #include <new>
 
@@ -11,6 +10,7 @@
 #include "SysInfo.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
+#include "WinExecutorWithMsgLoop.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
 
@@ -22,86 +22,6 @@ void enableConsoleCtrlHandler() {
         JP_THROW_SYS_ERROR(SetConsoleCtrlHandler, L"SetConsoleCtrlHandler(NULL, TRUE) failed");
     }
 }
-
-// Runs the child on a worker thread while the main thread pumps the messages of
-// a message-only window, so that the waiting launcher still answers the system.
-class RunExecutorWithMsgLoop {
-public:
-    static int apply(Executor& executor) {
-        RunExecutorWithMsgLoop loop(executor);
-        return loop.runLoop();
-    }
-
-private:
-    explicit RunExecutorWithMsgLoop(Executor& executor) : executor(executor), exitCode(1) {
-        messageWindow = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        GetModuleHandleW(nullptr), nullptr);
-        if (!messageWindow) {
-            JP_THROW_SYS_ERROR(CreateWindowExW, L"CreateWindowEx() failed");
-        }
-    }
-
-    int runLoop() {
-        ScopedHandle thread(
-            CreateThread(nullptr, 0, &RunExecutorWithMsgLoop::run, this, 0, nullptr));
-        if (!thread) {
-            JP_THROW_SYS_ERROR(CreateThread, L"CreateThread() failed");
-        }
-        MSG message;
-        for (BOOL got = GetMessageW(&message, messageWindow, 0, 0); got != 0;
-             got = GetMessageW(&message, messageWindow, 0, 0)) {
-            if (got == -1) {
-                JP_THROW_SYS_ERROR(GetMessageW, L"GetMessage() failed");
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        // The worker stored the exit code before it posted WM_QUIT; it is read
-        // only once the worker has ended.
-        if (WaitForSingleObject(thread.get(), INFINITE) == WAIT_FAILED) {
-            JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
-        }
-        LOG_TRACE(L"Executor worker thread terminated. Exit code="
-                  << static_cast<unsigned>(exitCode));
-        thread.reset();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-        return exitCode;
-    }
-
-    static DWORD WINAPI run(void* self) {
-        static_cast<RunExecutorWithMsgLoop*>(self)->waitForChild();
-        return 0;
-    }
-
-    void waitForChild() {
-        try {
-            exitCode = executor.execAndWaitForExit();
-        } catch (...) {
-            // A child that could not be started or waited for is a failed launch.
-            // The main thread raises it again, so that the user sees it in the
-            // message box like any other failure; a GUI program that just ends
-            // with code 1 tells the user nothing.
-            failure = std::current_exception();
-        }
-        try {
-            // WM_QUIT is posted to the thread that owns the window, the main one.
-            if (!PostMessageW(messageWindow, WM_QUIT, 0, 0)) {
-                JP_THROW_SYS_ERROR(PostMessageW, L"PostMessage(WM_QUIT) failed");
-            }
-        } catch (const std::runtime_error& error) {
-            reportException(JP_SOURCE_POSITION, error);
-            ExitProcess(1);
-        }
-    }
-
-    Executor& executor;
-    int exitCode;
-    HWND messageWindow;
-    // Set by the worker, read by the main thread only after the worker ended.
-    std::exception_ptr failure;
-};
 
 ScopedHandle createKillOnCloseJob() {
     ScopedHandle job(CreateJobObjectW(nullptr, nullptr));

@@ -10,6 +10,10 @@
 
 namespace {
 
+// The longest command line that CreateProcessW takes: 32,767 characters with the
+// terminating zero. Wine cuts a longer one short without a word.
+constexpr size_t maxCommandLineLength = 32766;
+
 // The exit code of a child that is ended because its start could not be completed:
 // the code the launcher itself exits with after a failure.
 constexpr UINT abandonedChildExitCode = 1;
@@ -24,19 +28,25 @@ WideString quoteProgramPath(const WideString& path) {
     return L"\"" + path + L"\"";
 }
 
-bool needsQuotes(const WideString& argument) {
-    return argument.empty() || argument.find_first_of(L" \t\n\v\"") != WideString::npos;
+// CommandLineToArgvW splits at blanks and tabs; line breaks and vertical tabs are
+// enclosed too, for programs that split at any white space.
+bool needsEnclosingQuotes(const WideString& argument) {
+    return argument.empty() || argument.find_first_of(L" \t\n\r\v") != WideString::npos;
 }
 
 // Quotes an argument by the rule that CommandLineToArgvW (and the C runtime's
 // argument parser) inverts: backslashes are literal unless they precede a quote,
-// where 2n backslashes give n and 2n+1 give n and a literal quote. An empty
-// argument becomes "" so that it still reaches the child.
+// where 2n backslashes give n and 2n+1 give n and a literal quote. Only what needs
+// it is touched, so that the command line is no longer than it must be: a quote
+// is escaped (it needs no enclosing quotes for that), and only an argument that is
+// empty or holds white space is enclosed in quotes, an empty one so that it still
+// reaches the child.
 WideString quoteArgument(const WideString& argument) {
-    if (!needsQuotes(argument)) {
+    const bool enclose = needsEnclosingQuotes(argument);
+    if (!enclose && argument.find(L'"') == WideString::npos) {
         return argument;
     }
-    WideString quoted = L"\"";
+    WideString quoted = enclose ? L"\"" : L"";
     size_t backslashes = 0;
     for (const wchar_t unit : argument) {
         if (unit == L'\\') {
@@ -51,17 +61,26 @@ WideString quoteArgument(const WideString& argument) {
         quoted += unit;
         backslashes = 0;
     }
-    // Doubled, a trailing run stays literal in front of the closing quote.
-    quoted.append(2 * backslashes, L'\\');
-    quoted += L'"';
+    if (enclose) {
+        // Doubled, a trailing run stays literal in front of the closing quote.
+        quoted.append(2 * backslashes, L'\\');
+        quoted += L'"';
+    } else {
+        quoted.append(backslashes, L'\\');
+    }
     return quoted;
 }
 
 // Ends a child whose start failed half-way. A failure here is raised into the
 // scope guard that calls this, which reports it and lets the original error go on.
 void endChild(HANDLE process, DWORD processId) {
+    // Ended first, recorded after: a record that cannot be written must not keep
+    // the child alive.
+    const BOOL ended = TerminateProcess(process, abandonedChildExitCode);
+    const DWORD error = GetLastError();
     LOG_TRACE(L"TerminateProcess(PID=" << processId << L")");
-    if (!TerminateProcess(process, abandonedChildExitCode)) {
+    if (!ended) {
+        SetLastError(error);
         JP_THROW_SYS_ERROR(TerminateProcess, L"TerminateProcess(PID=" << processId << L") failed");
     }
 }
@@ -154,6 +173,14 @@ WideString Executor::describeStart(const WideString& commandLineText) const {
 
 ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     const WideString commandLineText = commandLine();
+    if (commandLineText.size() > maxCommandLineLength) {
+        // A child that got only part of its arguments would run on as if nothing
+        // were amiss.
+        JP_THROW_MESSAGE(L"Cannot start \"" << programPath << L"\": its command line would be "
+                                            << commandLineText.size()
+                                            << L" characters long, more than the "
+                                            << maxCommandLineLength << L" that Windows allows");
+    }
     // CreateProcessW may write into its command-line buffer.
     std::vector<wchar_t> buffer(commandLineText.begin(), commandLineText.end());
     buffer.push_back(L'\0');
@@ -169,14 +196,15 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     ScopedHandle process(created.hProcess);
     ScopedHandle thread(created.hThread);
     const DWORD processId = created.dwProcessId;
-    LOG_TRACE(description << L" succeeded; PID=" << processId);
-
+    // Armed before anything else can fail, the record included: a child left
+    // suspended would never run nor end.
     bool handedOver = false;
     const AtEndOfScope endChildUnlessHandedOver([&] {
         if (!handedOver) {
             endChild(process.get(), processId);
         }
     });
+    LOG_TRACE(description << L" succeeded; PID=" << processId);
 
     if (jobObject) {
         LOG_TRACE(L"AssignProcessToJobObject(PID=" << processId << L")");

@@ -48,7 +48,8 @@ public:
     // process handle. The first-thread handle goes to the slot when one is given
     // (closing what the slot held), else it is closed. When anything after the
     // creation fails, the child is ended before the error is raised, so no
-    // half-configured (possibly suspended) child is left behind.
+    // half-configured (possibly suspended) child is left behind. A command line
+    // longer than Windows takes is refused before any child is made.
     ScopedHandle startProcess(ScopedHandle* threadSlot = nullptr) const;
 
     // Starts the child, resumes it when suspended, waits for it to end and returns

@@ -68,6 +68,22 @@ private:
     std::unique_ptr<Channel> error;
 };
 
+// The executable's file name for the caption of the box. The failure being shown
+// may be that its path cannot be had (it is too long, say): then the file name
+// comes from the module path as the system gives it, and failing that the box
+// goes without a caption; the message is what matters. Failures are logged.
+WideString boxCaption() {
+    try {
+        return FileUtils::lastComponent(SysInfo::executablePath());
+    }
+    JP_CATCH_ALL
+    try {
+        return FileUtils::lastComponent(SysInfo::currentModulePath());
+    }
+    JP_CATCH_ALL
+    return WideString();
+}
+
 class LastErrorGuiLogAppender : public LogAppender {
 public:
     void append(const LogEntry&) override {
@@ -78,6 +94,38 @@ public:
         }
         JP_CATCH_ALL
     }
+};
+
+// Hands the failure record to the last-error appenders, but not a record that
+// their own work writes (a failure they report while the message goes out):
+// that one reaches the run's log only, so that a failure shows one message and
+// one box and reporting it never runs into itself again.
+class OneDeliveryAtATimeLogAppender : public LogAppender {
+public:
+    explicit OneDeliveryAtATimeLogAppender(LogAppender& target) : target(target) {}
+
+    void append(const LogEntry& entry) override {
+        if (delivering) {
+            return;
+        }
+        const ResetDeliveringAtEndOfScope delivery(delivering);
+        target.append(entry);
+    }
+
+private:
+    class ResetDeliveringAtEndOfScope {
+    public:
+        explicit ResetDeliveringAtEndOfScope(bool& flag) : flag(flag) { flag = true; }
+        ~ResetDeliveringAtEndOfScope() { flag = false; }
+        ResetDeliveringAtEndOfScope(const ResetDeliveringAtEndOfScope&) = delete;
+        ResetDeliveringAtEndOfScope& operator=(const ResetDeliveringAtEndOfScope&) = delete;
+
+    private:
+        bool& flag;
+    };
+
+    LogAppender& target;
+    bool delivering = false;
 };
 
 } // namespace
@@ -101,14 +149,16 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox error
     LogAppender* const lastError = errorBox == ShowErrorBox
                                        ? static_cast<LogAppender*>(&lastErrorLogAppenders)
                                        : &lastErrorLogAppender();
-    const int result = launch(std::nothrow, launchFunction, lastError);
+    OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
+    const int result = launch(std::nothrow, launchFunction, &lastErrorDelivery);
     console.reset();
     return result;
 }
 
 void showErrorBox(const WideString& text) {
-    const WideString caption = FileUtils::lastComponent(SysInfo::executablePath());
-    MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    const WideString caption = boxCaption();
+    MessageBoxW(nullptr, text.c_str(), caption.empty() ? nullptr : caption.c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 } // namespace app

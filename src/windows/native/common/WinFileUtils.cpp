@@ -1,9 +1,6 @@
 // WinFileUtils.cpp - the Windows side of the path operations (only Win32 specific code).
 #include "FileUtils.h"
 
-#include <cstdlib>
-#include <memory>
-
 #include <cerrno>
 
 #include "ErrorHandling.h"
@@ -75,28 +72,58 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
         errno = EINVAL;
         return false;
     }
-    stream.open(path.c_str(), std::ios::in | std::ios::binary);
+    stream.open(path.c_str(), std::ios::in);
     return isReadable(stream);
 }
 
+bool textModeTranslatesLineEnds() {
+    return true;
+}
+
+namespace {
+
+constexpr size_t initialPathLength = MAX_PATH;
+
+// Asks a query that writes into a buffer and answers with the length it needs
+// when the buffer is too short, as GetCurrentDirectoryW and GetFullPathNameW do;
+// 0 is a failure. Paths up to the system's limit of 32,767 units fit, not only
+// those of MAX_PATH.
+template <class Query> bool queryPath(Query query, WideString& result) {
+    std::wstring buffer(initialPathLength, L'\0');
+    for (;;) {
+        const DWORD length = query(static_cast<DWORD>(buffer.size()), &buffer[0]);
+        if (length == 0) {
+            return false;
+        }
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            result = buffer;
+            return true;
+        }
+        buffer.assign(length, L'\0');
+    }
+}
+
+} // namespace
+
 WideString toAbsolutePath(const WideString& path) {
-    // The C runtime allocates both buffers; they are released with free().
-    using RuntimeBuffer = std::unique_ptr<wchar_t, decltype(&std::free)>;
+    WideString result;
     if (path.empty()) {
-        RuntimeBuffer directory(_wgetcwd(nullptr, 0), &std::free);
-        if (!directory) {
-            JP_THROW_MESSAGE("_tgetcwd() failed");
+        const auto currentDirectory = [](DWORD size, wchar_t* buffer) {
+            return GetCurrentDirectoryW(size, buffer);
+        };
+        if (!queryPath(currentDirectory, result)) {
+            JP_THROW_SYS_ERROR(GetCurrentDirectoryW, L"GetCurrentDirectory() failed");
         }
-        if (*directory == L'\0') {
-            JP_THROW_MESSAGE("_tgetcwd() returned empty string");
-        }
-        return WideString(directory.get());
+        return result;
     }
-    RuntimeBuffer expanded(_wfullpath(nullptr, path.c_str(), 0), &std::free);
-    if (!expanded) {
-        JP_THROW_MESSAGE("_tfullpath(" << path << ") failed");
+    const auto fullPath = [&path](DWORD size, wchar_t* buffer) {
+        return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+    };
+    if (!queryPath(fullPath, result)) {
+        JP_THROW_SYS_ERROR(GetFullPathNameW, L"GetFullPathName(" << path << L") failed");
     }
-    return WideString(expanded.get());
+    return result;
 }
 
 } // namespace FileUtils

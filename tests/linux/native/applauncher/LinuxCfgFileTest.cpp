@@ -14,6 +14,10 @@ namespace {
 using SectionName = CfgFile::SectionName;
 using PropertyName = CfgFile::PropertyName;
 
+WideString fixture(const wchar_t* name) {
+    return tstrings::widen(LAUNCHER_TEST_DATA_DIR) + L"/cfg/" + name;
+}
+
 TEST(LinuxCfgFile, DirectoryOpensButCannotBeRead) {
     test::TempDir dir;
     errno = EISDIR;
@@ -41,6 +45,15 @@ TEST(LinuxCfgFile, EnvironmentNamesMatchInTheirOwnLetterCase) {
     EXPECT_EQ(
         expanded.getProperties(SectionName::ArgOptions).at(PropertyName::arguments),
         (StringArray{L"upper", L"$tarvik_cfg_linux_case", L"$TARVIK_CFG_LINUX_MIXED", L"mixed"}));
+}
+
+// Without a text mode a Ctrl-Z byte is a character like any other.
+TEST(LinuxCfgFile, CtrlZIsAnOrdinaryByte) {
+    const CfgFile cfg = CfgFile::load(fixture(L"ctrl-z.cfg"));
+    EXPECT_EQ(cfg.getProperties(SectionName::Application).at(PropertyName::mainClass),
+              StringArray{L"Ma\x1ain"});
+    EXPECT_EQ(cfg.getProperties(SectionName::JavaOptions).at(PropertyName::javaOptions),
+              StringArray{L"-Xmx1g"});
 }
 
 } // namespace

@@ -14,6 +14,10 @@ namespace {
 using SectionName = CfgFile::SectionName;
 using PropertyName = CfgFile::PropertyName;
 
+WideString fixture(const wchar_t* name) {
+    return tstrings::widen(LAUNCHER_TEST_DATA_DIR) + L"/cfg/" + name;
+}
+
 TEST(WinCfgFile, DirectoryIsRefusedAtOpen) {
     test::TempDir dir;
     errno = EACCES;
@@ -37,6 +41,15 @@ TEST(WinCfgFile, EnvironmentNamesIgnoreLetterCase) {
     const CfgFile expanded = cfg.expandMacros(Macros());
     EXPECT_EQ(expanded.getProperties(SectionName::ArgOptions).at(PropertyName::arguments),
               (StringArray{L"value", L"value", L"value"}));
+}
+
+// The Windows text mode ends the text at a Ctrl-Z byte, here in the middle of
+// a value: what follows, a whole section included, is not read.
+TEST(WinCfgFile, CtrlZEndsTheText) {
+    const CfgFile cfg = CfgFile::load(fixture(L"ctrl-z.cfg"));
+    EXPECT_EQ(cfg.getProperties(SectionName::Application).at(PropertyName::mainClass),
+              StringArray{L"Ma"});
+    EXPECT_TRUE(cfg.getProperties(SectionName::JavaOptions).empty());
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 
 #include <shellapi.h>
 
-#include <cstdio>
-#include <cwchar>
 #include <filesystem>
 #include <iterator>
 #include <random>
@@ -20,6 +18,7 @@
 #include "Log.h"
 #include "LogCapture.h"
 #include "TestFiles.h"
+#include "WinTestChild.h"
 
 namespace {
 
@@ -43,73 +42,9 @@ StringArray withProgram(const WideString& program, const StringArray& args) {
     return all;
 }
 
-WideString thisExecutablePath() {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length =
-        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    EXPECT_GT(length, 0u);
-    return WideString(buffer.data(), length);
-}
-
-// The child's expected arguments travel in an environment variable, each UTF-16
-// unit as four hex digits and each argument ended by ";", so that no quoting rule
-// is involved in the way they get there.
-const WideString childArgumentsVariable = L"TARVIK_EXECUTOR_TEST_CHILD_ARGUMENTS";
-const WideString childExitCodeVariable = L"TARVIK_EXECUTOR_TEST_CHILD_EXIT_CODE";
-const WideString childTestName = L"ExecutorChild.ChecksItsArgumentsAndExitsWithTheGivenCode";
-constexpr DWORD childSawOtherArguments = 97;
-
-WideString encodeArguments(const StringArray& args) {
-    WideString text;
-    for (const WideString& argument : args) {
-        for (const wchar_t unit : argument) {
-            for (int shift = 12; shift >= 0; shift -= 4) {
-                text += L"0123456789abcdef"[(static_cast<unsigned>(unit) >> shift) & 0xf];
-            }
-        }
-        text += L';';
-    }
-    return text;
-}
-
-StringArray decodeArguments(const WideString& text) {
-    StringArray args(1);
-    for (size_t at = 0; at < text.size();) {
-        if (text[at] == L';') {
-            args.emplace_back();
-            ++at;
-            continue;
-        }
-        args.back() += static_cast<wchar_t>(std::wcstoul(text.substr(at, 4).c_str(), nullptr, 16));
-        at += 4;
-    }
-    args.pop_back(); // the one after the last ";"
-    return args;
-}
-
-WideString envValue(const WideString& name) {
-    const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-    if (size == 0) {
-        return WideString();
-    }
-    std::vector<wchar_t> buffer(size);
-    GetEnvironmentVariableW(name.c_str(), buffer.data(), size);
-    return buffer.data();
-}
-
-// The environment that children started by a test inherit: only the child-mode
-// test runs in them, and it expects the program path and arguments given here.
-class ChildEnvironment {
-public:
-    ChildEnvironment(const WideString& program, const StringArray& args, DWORD exitCode) {
-        environment.set(L"GTEST_FILTER", childTestName);
-        environment.set(childArgumentsVariable, encodeArguments(withProgram(program, args)));
-        environment.set(childExitCodeVariable, std::to_wstring(exitCode));
-    }
-
-private:
-    test::EnvGuard environment;
-};
+using test::ChildEnvironment;
+using test::childSawOtherArguments;
+using test::thisExecutablePath;
 
 // Arguments that each break some naive quoting rule; none looks like a gtest
 // option, which the child's gtest would act on.
@@ -154,13 +89,18 @@ const QuotingCase quotingCases[] = {
      L"p.exe",
      {L"C:\\My Dir\\"},
      L"p.exe \"C:\\My Dir\\\\\""},
-    {"quote inside is escaped", L"p.exe", {L"a\"b"}, L"p.exe \"a\\\"b\""},
-    {"already quoted text is quoted again", L"p.exe", {L"\"x\""}, L"p.exe \"\\\"x\\\"\""},
-    {"a lone quote is quoted", L"p.exe", {L"\""}, L"p.exe \"\\\"\""},
-    {"backslashes before a quote are doubled",
+    {"quote inside is escaped, not enclosed", L"p.exe", {L"a\"b"}, L"p.exe a\\\"b"},
+    {"already quoted text keeps its quotes, escaped", L"p.exe", {L"\"x\""}, L"p.exe \\\"x\\\""},
+    {"a lone quote is escaped", L"p.exe", {L"\""}, L"p.exe \\\""},
+    {"backslashes before a quote are doubled", L"p.exe", {L"a\\\\\"b"}, L"p.exe a\\\\\\\\\\\"b"},
+    {"quote with a blank is escaped inside enclosing quotes",
      L"p.exe",
-     {L"a\\\\\"b"},
-     L"p.exe \"a\\\\\\\\\\\"b\""},
+     {L"say \"hi\""},
+     L"p.exe \"say \\\"hi\\\"\""},
+    {"trailing backslashes after a quote stay single without enclosing quotes",
+     L"p.exe",
+     {L"a\"b\\\\"},
+     L"p.exe a\\\"b\\\\"},
     {"an empty argument becomes a pair of quotes",
      L"p.exe",
      {L"", L"x", L""},
@@ -173,10 +113,10 @@ const QuotingCase quotingCases[] = {
      L"p.exe",
      {L"C:\\dir\\"},
      L"p.exe C:\\dir\\"},
-    {"line feed and vertical tab are quoted",
+    {"line feed, carriage return and vertical tab are quoted",
      L"p.exe",
-     {L"a\nb", L"c\vd"},
-     L"p.exe \"a\nb\" \"c\vd\""},
+     {L"a\nb", L"c\vd", L"e\rf"},
+     L"p.exe \"a\nb\" \"c\vd\" \"e\rf\""},
     {"plain word stays as it is", L"p.exe", {L"word"}, L"p.exe word"},
 };
 
@@ -433,6 +373,46 @@ TEST(ExecutorStart, MissingProgramRaisesCreateProcessFailedWithTheSystemError) {
     }
 }
 
+// Arguments of one letter each, and a last one that makes the command line of
+// the program exactly `length` units long (each argument adds itself and a blank).
+StringArray argumentsForLength(const WideString& program, size_t length) {
+    const size_t programLength = Executor(program).commandLine().size();
+    const size_t letters = (length - programLength - 1000) / 2;
+    StringArray args(letters, L"a");
+    args.push_back(WideString(length - programLength - 2 * letters - 1, L'b'));
+    return args;
+}
+
+TEST(ExecutorStart, CommandLineLongerThanWindowsTakesIsRefusedBeforeAnyStart) {
+    const test::TempDir directory;
+    const WideString program = directory.path() + L"\\missing.exe";
+    for (const size_t length : {32766u, 32767u, 40000u}) {
+        SCOPED_TRACE(length);
+        Executor executor(program);
+        executor.arguments() = argumentsForLength(program, length);
+        ASSERT_EQ(executor.commandLine().size(), length);
+        test::LogCapture records;
+        try {
+            executor.execAndWaitForExit();
+            FAIL() << "no error raised";
+        } catch (const std::runtime_error& error) {
+            const std::string message = plainMessage(error);
+            if (length <= 32766) {
+                // Within the limit the start is tried, and fails for want of a program.
+                EXPECT_EQ(message.rfind("CreateProcess(", 0), 0u) << message;
+            } else {
+                EXPECT_EQ(message, "Cannot start \"" + tstrings::encodeUtf8(program) +
+                                       "\": its command line would be " + std::to_string(length) +
+                                       " characters long, more than the 32766 that Windows allows");
+                EXPECT_NE(std::string(error.what()).find(" at Executor::startProcess(): "),
+                          std::string::npos)
+                    << error.what();
+            }
+        }
+        EXPECT_TRUE(records.messages(L"TRACE").empty());
+    }
+}
+
 // Whether the process with this id has ended with the code the executor gives a
 // child it abandons. A child that ended and was released no longer opens at all.
 testing::AssertionResult endedAsAbandoned(const WideString& pid) {
@@ -521,26 +501,59 @@ TEST(ExecutorStart, FailingCallbackPassesItsErrorAndEndsTheChild) {
     EXPECT_EQ(exitCode, 1u);
 }
 
+// Records every message and fails to write the record of a successful start, as
+// a record fails when memory runs out.
+class StartRecordFails : public LogAppender {
+public:
+    StartRecordFails() : saved(Logger::instance().currentAppender()) {
+        Logger::instance().installAppender(this);
+    }
+    ~StartRecordFails() override { Logger::instance().installAppender(saved); }
+    StartRecordFails(const StartRecordFails&) = delete;
+    StartRecordFails& operator=(const StartRecordFails&) = delete;
+
+    void append(const LogEntry& entry) override {
+        messages.push_back(entry.message);
+        if (entry.message.find(L" succeeded; PID=") != WideString::npos) {
+            throw std::runtime_error("record not written");
+        }
+    }
+
+    StringArray messages;
+
+private:
+    LogAppender* saved;
+};
+
+TEST(ExecutorStart, FailureRightAfterTheCreationEndsTheSuspendedChild) {
+    const WideString program = thisExecutablePath();
+    const ChildEnvironment environment(program, {}, 0);
+    Executor executor(program);
+    executor.setSuspended(true);
+    StartRecordFails records;
+    try {
+        executor.execAndWaitForExit();
+        FAIL() << "no error raised";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "record not written");
+    }
+    const WideString pid = pidOfCreateRecord(records.messages);
+    EXPECT_EQ(records.messages, (StringArray{L"CreateProcess[suspended](" + program + L", " +
+                                                 program + L") succeeded; PID=" + pid,
+                                             L"TerminateProcess(PID=" + pid + L")"}));
+    EXPECT_TRUE(endedAsAbandoned(pid));
+}
+
 // ---- child mode ----------------------------------------------------------------------
 
 // Runs only in a child started by the tests above (the environment selects it):
 // compares the whole command line, split as every Windows program splits it, with
 // the expected vector and exits with the code asked for. Skipped otherwise.
 TEST(ExecutorChild, ChecksItsArgumentsAndExitsWithTheGivenCode) {
-    if (GetEnvironmentVariableW(childArgumentsVariable.c_str(), nullptr, 0) == 0) {
+    if (!test::isChild()) {
         GTEST_SKIP() << "runs only as the child of the Executor tests";
     }
-    const StringArray expected = decodeArguments(envValue(childArgumentsVariable));
-    const StringArray received = splitCommandLine(GetCommandLineW());
-    if (received != expected) {
-        std::fprintf(stderr, "child expected %s\nchild received %s\n",
-                     tstrings::encodeUtf8(encodeArguments(expected)).c_str(),
-                     tstrings::encodeUtf8(encodeArguments(received)).c_str());
-        std::fflush(stderr);
-        ExitProcess(childSawOtherArguments);
-    }
-    ExitProcess(
-        static_cast<DWORD>(std::wcstoul(envValue(childExitCodeVariable).c_str(), nullptr, 10)));
+    test::runAsChildWhenAsked();
 }
 
 } // namespace

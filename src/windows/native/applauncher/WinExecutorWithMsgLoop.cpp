@@ -1,0 +1,171 @@
+// WinExecutorWithMsgLoop.cpp - the worker thread that runs the child and the
+// message loop of the waiting thread (only Win32 specific code).
+#include "WinExecutorWithMsgLoop.h"
+
+#include <exception>
+#include <mutex>
+
+#include "ErrorHandling.h"
+#include "Log.h"
+#include "Toolbox.h"
+#include "WinScopedHandle.h"
+
+namespace RunExecutorWithMsgLoop {
+
+namespace {
+
+HWND createStaticMessageWindow() {
+    return CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+// The exit code the worker stores, its failure and the handshake with the loop.
+// The waiting thread reads them only after the worker has ended.
+class ChildWait {
+public:
+    ChildWait(Executor& executor, HWND window) : executor(executor), window(window) {}
+
+    static DWORD WINAPI run(void* self) {
+        static_cast<ChildWait*>(self)->waitForChild();
+        return 0;
+    }
+
+    // Called by the waiting thread when its loop ends for good: from now on the
+    // worker posts nothing more.
+    void stopPosting() {
+        const std::lock_guard<std::mutex> lock(postGuard);
+        loopLeft = true;
+    }
+
+    int storedExitCode() const { return exitCode; }
+
+    void raiseFailure() const {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    void waitForChild() {
+        try {
+            exitCode = executor.execAndWaitForExit();
+        } catch (...) {
+            // A child that could not be started or waited for is a failed launch:
+            // the waiting thread raises it again, so that the user sees it like
+            // any other failure.
+            failure = std::current_exception();
+        }
+        try {
+            postQuit();
+        } catch (const std::runtime_error& error) {
+            endAfterFailedPost([&error] { reportException(JP_SOURCE_POSITION, error); });
+        } catch (...) {
+            endAfterFailedPost([] { reportUnknownException(JP_SOURCE_POSITION); });
+        }
+    }
+
+    void postQuit() {
+        const std::lock_guard<std::mutex> lock(postGuard);
+        // WM_QUIT goes to the thread that owns the window, the waiting one.
+        if (!loopLeft && !PostMessageW(window, WM_QUIT, 0, 0)) {
+            JP_THROW_SYS_ERROR(PostMessageW, L"PostMessage(WM_QUIT) failed");
+        }
+    }
+
+    // Without WM_QUIT the waiting thread would wait for ever: the process ends.
+    template <class Report> [[noreturn]] static void endAfterFailedPost(Report report) {
+        try {
+            report();
+        } catch (...) {
+            // Nothing is left to report with; the exit code still tells.
+        }
+        ExitProcess(1);
+    }
+
+    Executor& executor;
+    const HWND window;
+    int exitCode = 1;
+    std::exception_ptr failure;
+    std::mutex postGuard;
+    bool loopLeft = false;
+};
+
+void pumpMessages(const WindowSystem& windows, HWND window) {
+    MSG message;
+    for (BOOL got = windows.getMessage(&message, window, 0, 0); got != 0;
+         got = windows.getMessage(&message, window, 0, 0)) {
+        if (got == -1) {
+            JP_THROW_SYS_ERROR(GetMessageW, L"GetMessage() failed");
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void joinWorker(HANDLE thread) {
+    if (WaitForSingleObject(thread, INFINITE) == WAIT_FAILED) {
+        JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+    }
+}
+
+// A WM_QUIT that the worker posted after the loop had failed would close the
+// message box of that failure at once.
+void dropPendingQuit() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
+int waitWithMessageLoop(Executor& executor, const WindowSystem& windows, HWND window) {
+    ChildWait wait(executor, window);
+    ScopedHandle thread(CreateThread(nullptr, 0, &ChildWait::run, &wait, 0, nullptr));
+    if (!thread) {
+        JP_THROW_SYS_ERROR(CreateThread, L"CreateThread() failed");
+    }
+    try {
+        pumpMessages(windows, window);
+    } catch (...) {
+        // The worker uses `wait`, the executor and the window: it must be done
+        // with them before the error leaves this frame.
+        wait.stopPosting();
+        joinWorker(thread.get());
+        dropPendingQuit();
+        throw;
+    }
+    joinWorker(thread.get());
+    LOG_TRACE(L"Executor worker thread terminated. Exit code="
+              << static_cast<unsigned>(wait.storedExitCode()));
+    thread.reset();
+    wait.raiseFailure();
+    return wait.storedExitCode();
+}
+
+void warnNoMessageWindow(SysError::ErrorCode code) {
+    const SysError error(std::wostringstream(L"CreateWindowEx() failed"),
+                         systemFunctionAddress(CreateWindowExW), code);
+    LOG_WARNING(tstrings::decodeUtf8(
+        combineMessages(error.what(), "The child is waited for without a message loop")));
+}
+
+} // namespace
+
+const WindowSystem& systemWindows() {
+    static const WindowSystem windows{&createStaticMessageWindow, &GetMessageW};
+    return windows;
+}
+
+int apply(Executor& executor, const WindowSystem& windows) {
+    const HWND window = windows.createMessageWindow();
+    if (!window) {
+        warnNoMessageWindow(SysError::lastErrorCode());
+        return executor.execAndWaitForExit();
+    }
+    const AtEndOfScope destroyWindow([window] {
+        if (!DestroyWindow(window)) {
+            JP_THROW_SYS_ERROR(DestroyWindow, L"DestroyWindow() failed");
+        }
+    });
+    return waitWithMessageLoop(executor, windows, window);
+}
+
+} // namespace RunExecutorWithMsgLoop
