@@ -78,6 +78,10 @@ void startJvmInProcess(const Jvm& jvm) {
 // runtime ran it again; the empty text for a start of its own.
 WideString libraryOfEarlierJvmStart() {
     const WideString mark = SysInfo::envVariableOrDefault(jvmStartMarker, L"");
+    if (mark.empty()) {
+        // The usual start: /proc/self/stat need not be read.
+        return WideString();
+    }
     const WideString prefix = ownProcess() + L":";
     return tstrings::hasPrefix(mark, prefix, tstrings::EXACT) ? mark.substr(prefix.size())
                                                               : WideString();
