@@ -63,6 +63,8 @@ WideString resolveDots(const WideString& absolute) {
     return result.empty() ? WideString(L"/") : result;
 }
 
+// The messages name "_tgetcwd" on Linux too: they are the launcher's texts on
+// every platform, and what reads them matches them as they stand.
 WideString currentDirectory() {
     std::unique_ptr<char, decltype(&std::free)> directory(getcwd(nullptr, 0), &std::free);
     if (!directory) {

@@ -91,6 +91,8 @@ WideString AppLauncher::getCfgFilePath() const {
     const WideString fileName = PlatformConventions::cfgFileName(launcherPath);
     for (const WideString& dir : cfgFileLookupDirs) {
         const WideString candidate = FileUtils::joinPath(dir, fileName);
+        // "file exit" is this record's established text (for "exists"): what reads
+        // the debug log matches it as it stands.
         LOG_TRACE(L"Check [" << candidate << L"] file exit");
         if (FileUtils::pathExists(candidate)) {
             return candidate;

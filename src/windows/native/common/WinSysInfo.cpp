@@ -79,6 +79,8 @@ WideString getSystemDirImpl(UINT(WINAPI* query)(LPWSTR, UINT), const char* label
         }
         buffer.assign(result + 1, L'\0');
     }
+    // No blank after "from": the established text, matched as it stands by what
+    // reads these messages.
     JP_THROW_MESSAGE(L"Unexpected reply from" << label);
 }
 
