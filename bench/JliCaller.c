@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
     void* library = argc > 1 ? dlopen(argv[1], RTLD_NOW) : NULL;
     JliLaunch launch = library ? (JliLaunch)dlsym(library, "JLI_Launch") : NULL;
     if (!launch) {
-        fprintf(stderr, "jli-caller: %s\n", argc > 1 ? dlerror() : "usage: jli-caller LIBJLI ARG...");
+        fprintf(stderr, "jli-caller: %s\n",
+                argc > 1 ? dlerror() : "usage: jli-caller LIBJLI ARG...");
         return 2;
     }
     return launch(argc - 1, argv + 1, 0, NULL, 0, NULL, "", "", "java", "java", 0, 0, 0, 0);
