@@ -1,11 +1,10 @@
 // LinuxLauncher.cpp - the Linux launcher: entry point, launch sequence and the
 // restart by replacing the process image (only Linux specific code).
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "FileUtils.h"
@@ -44,22 +43,29 @@ const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
 // The start time of this process (the 22nd field of /proc/self/stat); empty
 // without /proc.
 std::string processStartTime() {
-    std::ifstream in("/proc/self/stat");
-    std::string stat;
-    std::getline(in, stat);
+    // Read with the plain system calls: a file stream would set up a locale for
+    // one short line on every start.
+    char buffer[1024];
+    const int file = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return std::string();
+    }
+    const ssize_t size = read(file, buffer, sizeof(buffer));
+    close(file);
+    const std::string stat(buffer, size > 0 ? static_cast<size_t>(size) : 0);
     const size_t command = stat.rfind(')');
     if (command == std::string::npos) {
         return std::string();
     }
-    // The fields after the command in parentheses start with the third.
-    std::istringstream fields(stat.substr(command + 1));
-    std::string field;
-    for (int number = 3; number <= 22; ++number) {
-        if (!(fields >> field)) {
-            return std::string();
-        }
+    // The fields after the command in parentheses start with the third, one
+    // blank between each two.
+    size_t begin = command + 2;
+    for (int number = 3; number < 22 && begin < stat.size(); ++number) {
+        const size_t blank = stat.find(' ', begin);
+        begin = blank == std::string::npos ? stat.size() : blank + 1;
     }
-    return field;
+    const size_t end = stat.find_first_of(" \n", begin);
+    return begin < stat.size() ? stat.substr(begin, end - begin) : std::string();
 }
 
 // The process id and the start time, both kept by execve: a process that later
