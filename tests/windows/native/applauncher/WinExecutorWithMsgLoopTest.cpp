@@ -15,9 +15,27 @@ using RunExecutorWithMsgLoop::WindowSystem;
 
 // The windows that the wait made, so that a test can see that each went again.
 std::vector<HWND> madeWindows;
+// The window that the next wait gets, made by the test beforehand.
+HWND preparedWindow = nullptr;
+
+// Makes the message window that the next wait gets. Under Wine the first window
+// of a process now and then fails, with no error code, while Wine's desktop
+// process starts; a test of the wait with a window needs one, so the window is
+// made before the wait, up to three times. What the launcher does when no window
+// can be made is the test of its own below.
+void prepareMessageWindow() {
+    for (int attempt = 0; attempt < 3 && !preparedWindow; ++attempt) {
+        if (attempt > 0) {
+            Sleep(100);
+        }
+        preparedWindow = RunExecutorWithMsgLoop::systemWindows().createMessageWindow();
+    }
+    ASSERT_NE(preparedWindow, nullptr) << "no message window, error " << GetLastError();
+}
 
 HWND createRecordedWindow() {
-    const HWND window = RunExecutorWithMsgLoop::systemWindows().createMessageWindow();
+    const HWND window = preparedWindow;
+    preparedWindow = nullptr;
     madeWindows.push_back(window);
     return window;
 }
@@ -70,6 +88,7 @@ bool quitPending() {
 TEST(RunExecutorWithMsgLoop, ChildExitCodeComesBackAndTheWindowIsDestroyed) {
     ChildRun run(3);
     madeWindows.clear();
+    ASSERT_NO_FATAL_FAILURE(prepareMessageWindow());
     test::LogCapture records;
     const WindowSystem windows{&createRecordedWindow, &GetMessageW};
     EXPECT_EQ(RunExecutorWithMsgLoop::apply(run.executor, windows), 3)
@@ -108,6 +127,7 @@ TEST(RunExecutorWithMsgLoop, WithoutAMessageWindowTheChildRunsAndItsExitCodeCome
 TEST(RunExecutorWithMsgLoop, FailingLoopWaitsForTheWorkerBeforeItRaises) {
     ChildRun run(0);
     madeWindows.clear();
+    ASSERT_NO_FATAL_FAILURE(prepareMessageWindow());
     const test::LogCapture records;
     const WindowSystem windows{&createRecordedWindow, &failingGetMessage};
     try {
