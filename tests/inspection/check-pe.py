@@ -23,11 +23,16 @@ named checks fail on the file and all others pass.
 """
 
 import argparse
+import os
 import re
 import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+
+# The checks' shared part lives in tests/support.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
+from inspection_checks import CheckFailed, run_checks  # noqa: E402
 
 SYSTEM_DLLS = {
     "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "dwmapi.dll",
@@ -54,10 +59,6 @@ SUPPORTED_OS = {
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
 }
-
-
-class CheckFailed(Exception):
-    pass
 
 
 class PeFile:
@@ -358,22 +359,7 @@ def main():
         print(f"FAILED {args.file}: {args.readobj} cannot read it: {run.stderr.strip()}")
         return 1
     pe = PeFile(run.stdout)
-    failed = []
-    for name in checks:
-        try:
-            print(f"ok     {name}: {CHECKS[name](pe, args)}")
-        except CheckFailed as failure:
-            print(f"FAILED {name}: {args.file}: {failure}")
-            failed.append(name)
-    if args.expect_failures is None:
-        return 1 if failed else 0
-    if sorted(failed) == sorted(args.expect_failures):
-        print("as expected, exactly these checks failed: " + ", ".join(failed))
-        return 0
-    print("FAILED the checks themselves: expected exactly "
-          f"{', '.join(sorted(args.expect_failures))} to fail, "
-          f"but these failed: {', '.join(sorted(failed)) or 'none'}")
-    return 1
+    return run_checks(args.file, checks, lambda name: CHECKS[name](pe, args), args.expect_failures)
 
 
 if __name__ == "__main__":

@@ -25,11 +25,11 @@ import sys
 import tempfile
 import zlib
 
+# The checks' shared part lives in tests/support.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+from inspection_checks import CheckFailed, run_checks  # noqa: E402
+
 CPP_RUNTIME = re.compile(r"^lib(stdc\+\+|gcc_s)\.so")
-
-
-class CheckFailed(Exception):
-    pass
 
 
 def readelf(args, *options, file=None):
@@ -131,22 +131,7 @@ def main():
                                         ("debug", args.no_debug_info)) if wanted]
     if not checks:
         sys.exit("check-elf: no check requested")
-    failed = []
-    for name in checks:
-        try:
-            print(f"ok     {name}: {CHECKS[name](args)}")
-        except CheckFailed as failure:
-            print(f"FAILED {name}: {args.file}: {failure}")
-            failed.append(name)
-    if args.expect_failures is None:
-        return 1 if failed else 0
-    if sorted(failed) == sorted(args.expect_failures):
-        print("as expected, exactly these checks failed: " + ", ".join(failed))
-        return 0
-    print("FAILED the checks themselves: expected exactly "
-          f"{', '.join(sorted(args.expect_failures))} to fail, "
-          f"but these failed: {', '.join(sorted(failed)) or 'none'}")
-    return 1
+    return run_checks(args.file, checks, lambda name: CHECKS[name](args), args.expect_failures)
 
 
 if __name__ == "__main__":
