@@ -8,7 +8,6 @@ set(platform_common ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/common)
 set(platform_applauncher ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher)
 
 add_library(launcher_common STATIC
-    ${share_common}/Dll.cpp
     ${share_common}/ErrorHandling.cpp
     ${share_common}/ErrorReporting.cpp
     ${share_common}/FileUtils.cpp

@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "ErrorHandling.h"
 #include "FuzzSupport.h"
 #include "JavaRuntime.h"
 #include "JvmLauncher.h"
+#include "ScopedResource.h"
 
 namespace {
 
@@ -148,10 +148,6 @@ bool allUntouched(const unsigned char* bytes, size_t size) {
     return true;
 }
 
-struct FreeBytes {
-    void operator()(unsigned char* bytes) const { std::free(bytes); }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -182,9 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     fuzz::check(count >= static_cast<std::int32_t>(headerSize), "the size covers the header");
     const size_t blockSize = static_cast<size_t>(count);
 
-    const std::unique_ptr<unsigned char, FreeBytes> buffer(
+    const ScopedHeapBlock<unsigned char> buffer(
         static_cast<unsigned char*>(std::malloc(blockSize + slack)));
-    fuzz::check(buffer != nullptr, "the buffer can be allocated");
+    fuzz::check(buffer.isValid(), "the buffer can be allocated");
     std::memset(buffer.get(), untouched, blockSize + slack);
     fuzz::check(api->initJvmlLauncherData(handle, buffer.get(), count - 1) == nullptr,
                 "a buffer one byte too small is refused");

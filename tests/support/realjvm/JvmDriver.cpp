@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <memory>
 
 #include "CfgFile.h"
 #include "FileUtils.h"
@@ -56,7 +55,7 @@ int run(int argc, char** argv) {
         .setLibraryPath(findLauncherLibrary(tstrings::decodeLocale(argv[1])))
         .appendArgument(SysInfo::executablePath())
         .initFromConfigFile(config);
-    const std::unique_ptr<Dll> preloaded = loadDll(jvm.libraryPath());
+    const Dll preloaded = loadDll(jvm.libraryPath());
     jvm.launch();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "WinScopedHandle.h"
+
 namespace test {
 
 namespace {
@@ -24,13 +26,11 @@ StringArray withProgram(const WideString& program, const StringArray& args) {
 
 StringArray ownArguments() {
     int count = 0;
-    wchar_t** parts = CommandLineToArgvW(GetCommandLineW(), &count);
+    const ScopedLocalMemory<wchar_t*> parts(CommandLineToArgvW(GetCommandLineW(), &count));
     if (!parts) {
         return {};
     }
-    const StringArray result(parts, parts + count);
-    LocalFree(parts);
-    return result;
+    return StringArray(parts.get(), parts.get() + count);
 }
 
 } // namespace

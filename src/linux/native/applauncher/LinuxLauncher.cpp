@@ -10,6 +10,7 @@
 #include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LaunchSteps.h"
+#include "LinuxScopedHandle.h"
 #include "LinuxSysInfo.h"
 #include "Log.h"
 #include "SysInfo.h"
@@ -46,12 +47,11 @@ std::string processStartTime() {
     // Read with the plain system calls: a file stream would set up a locale for
     // one short line on every start.
     char buffer[1024];
-    const int file = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
+    const ScopedDescriptor file(open("/proc/self/stat", O_RDONLY | O_CLOEXEC));
+    if (!file) {
         return std::string();
     }
-    const ssize_t size = read(file, buffer, sizeof(buffer));
-    close(file);
+    const ssize_t size = read(file.get(), buffer, sizeof(buffer));
     const std::string stat(buffer, size > 0 ? static_cast<size_t>(size) : 0);
     const size_t command = stat.rfind(')');
     if (command == std::string::npos) {

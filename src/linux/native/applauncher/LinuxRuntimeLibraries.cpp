@@ -7,7 +7,7 @@
 // The runtime's libraries find their neighbours through their own run path, so
 // one load by full path is enough. LD_LIBRARY_PATH is read by the loader only at
 // process start; changing it here would do nothing.
-std::unique_ptr<Dll> loadDll(const WideString& path) {
+Dll loadDll(const WideString& path) {
     LOG_TRACE_FUNCTION();
-    return std::unique_ptr<Dll>(new Dll(path));
+    return Dll(path);
 }

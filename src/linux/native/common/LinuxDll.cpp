@@ -4,9 +4,8 @@
 
 #include <dlfcn.h>
 
-#include <cerrno>
-
 #include "ErrorHandling.h"
+#include "LinuxScopedHandle.h"
 
 namespace {
 
@@ -30,27 +29,23 @@ void* loadLibrary(const WideString& path) {
 
 Dll::Dll(const WideString& path) : path(path), handle(loadLibrary(path)) {}
 
-Dll::Dll(const Dll& other) : path(other.path), handle(nullptr) {
+Dll::Dll(const Dll& other) : path(other.path) {
     // RTLD_NOLOAD only takes a further reference to a library already loaded.
-    handle = dlopen(tstrings::encodeAnsi(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    handle.reset(dlopen(tstrings::encodeAnsi(path).c_str(), RTLD_NOW | RTLD_NOLOAD));
     if (!handle) {
         JP_THROW_SYS_ERROR_DESCRIBED(loaderError("the library is not loaded in the process"),
                                      L"dlopen(" << path << L") failed");
     }
 }
 
-Dll::~Dll() {
-    if (handle) {
-        // A Dll may go while an error is being raised; keep its code intact.
-        const int pendingError = errno;
-        dlclose(handle);
-        errno = pendingError;
-    }
+// A Dll may go while an error is being raised; the library owner keeps its code.
+void Dll::HandleTraits::close(Handle handle) noexcept {
+    LibraryTraits::close(handle);
 }
 
 void* Dll::getFunction(const std::string& name, bool raiseIfMissing) const {
     dlerror();
-    void* const address = dlsym(handle, name.c_str());
+    void* const address = dlsym(handle.get(), name.c_str());
     if (!address && raiseIfMissing) {
         JP_THROW_SYS_ERROR_DESCRIBED(loaderError("the symbol has no address"),
                                      L"dlsym(" << path << L", " << tstrings::decodeUtf8(name)

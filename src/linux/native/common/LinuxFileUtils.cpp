@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <string>
 
 #include "ErrorHandling.h"
+#include "LinuxScopedHandle.h"
 #include "LinuxTstrings.h"
 
 namespace FileUtils {
@@ -66,36 +66,15 @@ WideString resolveDots(const WideString& absolute) {
 // The messages name "_tgetcwd" on Linux too: they are the launcher's texts on
 // every platform, and what reads them matches them as they stand.
 WideString currentDirectory() {
-    std::unique_ptr<char, decltype(&std::free)> directory(getcwd(nullptr, 0), &std::free);
+    const ScopedHeapBlock<char> directory(getcwd(nullptr, 0));
     if (!directory) {
         JP_THROW_MESSAGE("_tgetcwd() failed");
     }
-    if (*directory == '\0') {
+    if (*directory.get() == '\0') {
         JP_THROW_MESSAGE("_tgetcwd() returned empty string");
     }
     return tstrings::decodeLocale(directory.get());
 }
-
-// Closes a descriptor and keeps errno as it was, so that the reason of a failure
-// found before survives the close.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor(descriptor) {}
-    ~Descriptor() {
-        if (descriptor >= 0) {
-            const int pending = errno;
-            close(descriptor);
-            errno = pending;
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return descriptor; }
-
-private:
-    int descriptor;
-};
 
 } // namespace
 
@@ -128,8 +107,8 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     // Opening does not wait for a FIFO's writer, and the type is asked of what was
     // opened; the stream then opens that very file through the descriptor's link,
     // so nothing can be put in its place between the check and the reading.
-    const Descriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (opened.get() < 0) {
+    const ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!opened) {
         return false;
     }
     struct stat status;

@@ -3,7 +3,6 @@
 #include "JvmLauncher.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "JavaRuntime.h"
 #include "Log.h"
 #include "PlatformConventions.h"
+#include "ScopedResource.h"
 #include "SysInfo.h"
 
 namespace {
@@ -139,10 +139,6 @@ JvmlLauncherData* initJvmlLauncherData(LaunchDataHandle handle, void* buffer,
     JP_CATCH_ALL
     return nullptr;
 }
-
-struct FreeBlock {
-    void operator()(JvmlLauncherData* block) const { std::free(block); }
-};
 
 } // namespace
 
@@ -309,7 +305,7 @@ void Jvm::launch() const {
 }
 
 void Jvm::launch(const JvmlLauncherApiTable& api) const {
-    const std::unique_ptr<JvmlLauncherData, FreeBlock> block(
+    const ScopedHeapBlock<JvmlLauncherData> block(
         buildLaunchBuffer(&api, makeLaunchData(), nullptr));
     // Without a block there is nothing to start from; the reason is in the ERROR
     // record of the table function that failed.
@@ -319,15 +315,11 @@ void Jvm::launch(const JvmlLauncherApiTable& api) const {
 
     LOG_TRACE(L"JVM library: \"" << jvmLibraryPath << L"\"");
 
-    // The entry point holds its own library reference; the first one goes with
-    // the temporary Dll, so one reference is held during the start.
-    std::unique_ptr<DllFunction<void*>> jliLaunch;
-    {
-        const Dll library(jvmLibraryPath);
-        jliLaunch.reset(new DllFunction<void*>(library, L"JLI_Launch"));
-    }
+    // The entry point takes the library's reference over: one reference is held
+    // during the start.
+    const DllFunction<void*> jliLaunch(Dll(jvmLibraryPath), L"JLI_Launch");
 
-    if (startJvmFromBuffer(block.get(), *jliLaunch) != 0) {
+    if (startJvmFromBuffer(block.get(), jliLaunch) != 0) {
         JP_THROW_MESSAGE(L"Failed to launch JVM");
     }
 }

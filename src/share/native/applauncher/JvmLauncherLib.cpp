@@ -11,6 +11,7 @@
 
 #include "ErrorHandling.h"
 #include "JavaRuntime.h"
+#include "ScopedResource.h"
 
 #define JP_DEBUG_PRINT(...) debugPrint(__FILE__, __LINE__, __VA_ARGS__)
 
@@ -54,13 +55,14 @@ JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataH
         return nullptr;
     }
     JvmlLauncherData* result = nullptr;
-    void* block = nullptr;
+    ScopedHeapBlock<void> block;
     const std::int32_t needed = api->getJvmlLauncherDataSize(handle);
     if (needed >= 1) {
-        block = std::malloc(static_cast<size_t>(needed));
+        block.reset(std::malloc(static_cast<size_t>(needed)));
         if (!block) {
             JP_DEBUG_PRINT("%s", runtimeErrorText().c_str());
-        } else if (JvmlLauncherData* filled = api->initJvmlLauncherData(handle, block, needed)) {
+        } else if (JvmlLauncherData* filled =
+                       api->initJvmlLauncherData(handle, block.get(), needed)) {
             result = filled;
             if (size) {
                 *size = needed;
@@ -68,8 +70,9 @@ JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataH
         }
     }
     api->closeHandle(handle);
-    if (block && !result) {
-        std::free(block);
+    if (result) {
+        // The filled block is the caller's to free.
+        block.release();
     }
     return result;
 }

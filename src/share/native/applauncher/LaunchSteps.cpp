@@ -1,6 +1,7 @@
 // LaunchSteps.cpp - the restart decision and the per-user lookup directories.
 #include "LaunchSteps.h"
 
+#include <optional>
 #include <utility>
 
 #include "Dll.h"
@@ -70,12 +71,12 @@ void launchConfigured(AppLauncher& launcher, void (*restart)(std::unique_ptr<Jvm
 }
 
 void loadRuntimeAndLaunch(const Jvm& jvm) {
-    const std::unique_ptr<Dll> javaLauncher = loadDll(jvm.libraryPath());
-    std::unique_ptr<Dll> splashScreen;
+    const Dll javaLauncher = loadDll(jvm.libraryPath());
+    std::optional<Dll> splashScreen;
     if (jvm.hasSplashArgument()) {
         // The JVM library is loaded only so that the splash screen library finds
         // it in memory; the splash screen library stays loaded for the run.
-        const std::unique_ptr<Dll> serverJvm = loadDll(serverJvmDllPath(jvm));
+        const Dll serverJvm = loadDll(serverJvmDllPath(jvm));
         splashScreen = loadDll(splashScreenDllPath(jvm));
     }
     jvm.launch();

@@ -2,8 +2,6 @@
 // JVM start, so that their dependencies resolve from the runtime itself.
 #pragma once
 
-#include <memory>
-
 #include "Dll.h"
 #include "tstrings.h"
 
@@ -11,7 +9,7 @@ class Jvm;
 
 // Loads the library by its full path so that the libraries it depends on are found
 // beside it. The result holds one reference to the library.
-std::unique_ptr<Dll> loadDll(const WideString& path);
+Dll loadDll(const WideString& path);
 
 // The runtime's server JVM library and splash screen library, found from the Java
 // launcher library of the Jvm; a launch with a splash screen preloads both, in

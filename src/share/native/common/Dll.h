@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "ScopedResource.h"
 #include "tstrings.h"
 
 // One reference to a loaded library, released when the object goes. The path (or
 // file name) it was loaded by names it in messages and takes further references.
+// Moving hands the reference over; a moved-from Dll holds none and may only be
+// destroyed or assigned to.
 class Dll {
 public:
     using Handle = void*;
@@ -24,7 +28,8 @@ public:
     // module must still be loaded in the process.
     Dll(const Dll& other);
     Dll& operator=(const Dll&) = delete;
-    ~Dll();
+    Dll(Dll&&) noexcept = default;
+    Dll& operator=(Dll&&) noexcept = default;
 
     const WideString& filePath() const { return path; }
 
@@ -33,44 +38,30 @@ public:
     void* getFunction(const std::string& name, bool raiseIfMissing) const;
 
 private:
+    // Releases one reference with the platform's loader; each platform's library
+    // source defines `close`, keeping the thread's last error.
+    struct HandleTraits : NullMeansNoneTraits<Handle> {
+        static void close(Handle handle) noexcept;
+    };
+
     WideString path;
-    Handle handle;
+    ScopedResource<HandleTraits> handle;
 };
 
-namespace DllFunctionSupport {
-
-// Raises "NAME() function is not available in PATH" with the conversion operator
-// named after the instance's type, taken from the compiler's `signature` text.
-[[noreturn]] void raiseNotAvailable(const std::string& name, const WideString& libraryPath,
-                                    const char* signature);
-
-// The name a DllFunction conversion operator goes by in error positions, e.g.
-// "DllFunction<void*>::operator void*".
-std::string conversionOperatorName(const char* signature);
-
-} // namespace DllFunctionSupport
-
 // A typed entry point resolved from a library. It holds its own reference to the
-// library, so the entry point stays valid as long as this object lives.
+// library, so the entry point stays valid as long as this object lives: a
+// temporary Dll is taken over, a named one is copied (one more reference).
 template <class T> class DllFunction {
 public:
     // Resolves the entry point; a missing one raises.
-    DllFunction(const Dll& library, const WideString& name)
-        : library(library), address(), name(tstrings::encodeUtf8(name)) {
-        address = reinterpret_cast<T>(this->library.getFunction(this->name, true));
-    }
-    DllFunction(const DllFunction&) = delete;
-    DllFunction& operator=(const DllFunction&) = delete;
+    DllFunction(Dll library, const WideString& name)
+        : library(std::move(library)),
+          address(
+              reinterpret_cast<T>(this->library.getFunction(tstrings::encodeUtf8(name), true))) {}
 
-    operator T() const {
-        if (!address) {
-            DllFunctionSupport::raiseNotAvailable(name, library.filePath(), __PRETTY_FUNCTION__);
-        }
-        return address;
-    }
+    operator T() const { return address; }
 
 private:
     Dll library;
     T address;
-    std::string name;
 };

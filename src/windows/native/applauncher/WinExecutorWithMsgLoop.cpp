@@ -7,7 +7,6 @@
 
 #include "ErrorHandling.h"
 #include "Log.h"
-#include "Toolbox.h"
 #include "WinScopedHandle.h"
 
 namespace RunExecutorWithMsgLoop {
@@ -155,17 +154,12 @@ const WindowSystem& systemWindows() {
 }
 
 int apply(Executor& executor, const WindowSystem& windows) {
-    const HWND window = windows.createMessageWindow();
+    const ScopedWindow window(windows.createMessageWindow());
     if (!window) {
         warnNoMessageWindow(SysError::lastErrorCode());
         return executor.execAndWaitForExit();
     }
-    const AtEndOfScope destroyWindow([window] {
-        if (!DestroyWindow(window)) {
-            JP_THROW_SYS_ERROR(DestroyWindow, L"DestroyWindow() failed");
-        }
-    });
-    return waitWithMessageLoop(executor, windows, window);
+    return waitWithMessageLoop(executor, windows, window.get());
 }
 
 } // namespace RunExecutorWithMsgLoop

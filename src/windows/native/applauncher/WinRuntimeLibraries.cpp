@@ -9,6 +9,7 @@
 #include "SysInfo.h"
 #include "Toolbox.h"
 #include "WinHeaders.h"
+#include "WinScopedHandle.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using AddDllDirectoryFunction = void*(WINAPI*)(const wchar_t*);
 
 } // namespace
 
-std::unique_ptr<Dll> loadDll(const WideString& path) {
+Dll loadDll(const WideString& path) {
     try {
         return loadDllWithAddDllDirectory(path);
     } catch (const std::exception&) {
@@ -30,17 +31,13 @@ std::unique_ptr<Dll> loadDll(const WideString& path) {
     return loadDllWithAlteredPATH(path);
 }
 
-std::unique_ptr<Dll> loadDllWithAddDllDirectory(const WideString& path) {
+Dll loadDllWithAddDllDirectory(const WideString& path) {
     LOG_TRACE_FUNCTION();
     const WideString directory = FileUtils::parentPath(path);
 
-    std::unique_ptr<DllFunction<AddDllDirectoryFunction>> addDllDirectory;
-    {
-        const Dll kernel32(Dll::SystemDirectoryTag{}, L"kernel32.dll");
-        addDllDirectory.reset(
-            new DllFunction<AddDllDirectoryFunction>(kernel32, L"AddDllDirectory"));
-    }
-    const AddDllDirectoryFunction add = *addDllDirectory;
+    const DllFunction<AddDllDirectoryFunction> addDllDirectory(
+        Dll(Dll::SystemDirectoryTag{}, L"kernel32.dll"), L"AddDllDirectory");
+    const AddDllDirectoryFunction add = addDllDirectory;
     // The cookie is not kept: the directory stays a search directory for the rest
     // of the process, for the libraries the JVM loads later too.
     if (!add(directory.c_str())) {
@@ -48,25 +45,21 @@ std::unique_ptr<Dll> loadDllWithAddDllDirectory(const WideString& path) {
     }
     LOG_TRACE(L"AddDllDirectory(" << directory << L"): OK");
 
-    const HMODULE preloaded = LoadLibraryExW(path.c_str(), nullptr, loadLibrarySearchDefaultDirs);
+    const ScopedModule preloaded(
+        LoadLibraryExW(path.c_str(), nullptr, loadLibrarySearchDefaultDirs));
     LOG_TRACE(L"LoadLibraryEx(" << path << L", LOAD_LIBRARY_SEARCH_DEFAULT_DIRS): "
-                                << static_cast<const void*>(preloaded));
-    const AtEndOfScope freePreloaded([preloaded] {
-        if (preloaded) {
-            FreeLibrary(preloaded);
-        }
-    });
+                                << static_cast<const void*>(preloaded.get()));
     // With the library already loaded this only takes a reference; otherwise it
     // is an ordinary load of its own.
-    return std::unique_ptr<Dll>(new Dll(path));
+    return Dll(path);
 }
 
-std::unique_ptr<Dll> loadDllWithAlteredPATH(const WideString& path) {
+Dll loadDllWithAlteredPATH(const WideString& path) {
     LOG_TRACE_FUNCTION();
     const WideString oldPath = SysInfo::envVariable(L"PATH");
     const WideString newPath = oldPath + L";" + FileUtils::parentPath(path);
     SysInfo::setEnvVariable(L"PATH", newPath);
     LOG_TRACE(L"New value of PATH: " << newPath);
     const AtEndOfScope restorePath([&oldPath] { SysInfo::setEnvVariable(L"PATH", oldPath); });
-    return std::unique_ptr<Dll>(new Dll(path));
+    return Dll(path);
 }

@@ -6,7 +6,7 @@
 
 // Adds the library's directory to the process's library search directories (for
 // good) and loads the library with the default search directories.
-std::unique_ptr<Dll> loadDllWithAddDllDirectory(const WideString& path);
+Dll loadDllWithAddDllDirectory(const WideString& path);
 
 // Loads the library with its directory appended to PATH for the time of the load.
-std::unique_ptr<Dll> loadDllWithAlteredPATH(const WideString& path);
+Dll loadDllWithAlteredPATH(const WideString& path);

@@ -198,12 +198,7 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     const DWORD processId = created.dwProcessId;
     // Armed before anything else can fail, the record included: a child left
     // suspended would never run nor end.
-    bool handedOver = false;
-    const AtEndOfScope endChildUnlessHandedOver([&] {
-        if (!handedOver) {
-            endChild(process.get(), processId);
-        }
-    });
+    AtEndOfScope endChildUnlessHandedOver([&] { endChild(process.get(), processId); });
     LOG_TRACE(description << L" succeeded; PID=" << processId);
 
     if (jobObject) {
@@ -216,7 +211,7 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
         processCreatedCallback(process.get());
     }
 
-    handedOver = true;
+    endChildUnlessHandedOver.release();
     if (threadSlot) {
         *threadSlot = std::move(thread);
     }

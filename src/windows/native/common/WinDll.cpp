@@ -5,6 +5,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "WinHeaders.h"
+#include "WinScopedHandle.h"
 #include "WinSysInfo.h"
 
 namespace {
@@ -24,26 +25,22 @@ Dll::Dll(const WideString& path) : path(path), handle(loadLibrary(path)) {}
 Dll::Dll(SystemDirectoryTag, const WideString& fileName)
     : path(FileUtils::joinPath(SysInfo::systemDirectory(), fileName)), handle(loadLibrary(path)) {}
 
-Dll::Dll(const Dll& other) : path(other.path), handle(nullptr) {
+Dll::Dll(const Dll& other) : path(other.path) {
     HMODULE module = nullptr;
     // Flags 0: the module's reference count goes up, as a load would do.
     if (!GetModuleHandleExW(0, path.c_str(), &module)) {
         JP_THROW_SYS_ERROR(GetModuleHandleExW, L"GetModuleHandleExW(" << path << L") failed");
     }
-    handle = module;
+    handle.reset(module);
 }
 
-Dll::~Dll() {
-    if (handle) {
-        // A Dll may go while an error is being raised; keep its code intact.
-        const DWORD pendingError = GetLastError();
-        FreeLibrary(static_cast<HMODULE>(handle));
-        SetLastError(pendingError);
-    }
+// A Dll may go while an error is being raised; the module owner keeps its code.
+void Dll::HandleTraits::close(Handle handle) noexcept {
+    ModuleTraits::close(static_cast<HMODULE>(handle));
 }
 
 void* Dll::getFunction(const std::string& name, bool raiseIfMissing) const {
-    const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle), name.c_str());
+    const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle.get()), name.c_str());
     if (!address && raiseIfMissing) {
         JP_THROW_SYS_ERROR(GetProcAddress, L"GetProcAddress(" << path << L", "
                                                               << tstrings::decodeUtf8(name)

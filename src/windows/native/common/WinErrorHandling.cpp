@@ -7,6 +7,7 @@
 
 #include "Log.h"
 #include "WinHeaders.h"
+#include "WinScopedHandle.h"
 
 SysError::ErrorCode SysError::lastErrorCode() {
     return GetLastError();
@@ -26,12 +27,11 @@ WideString fromSystemTable(DWORD flags, void* module, SysError::ErrorCode code) 
     wchar_t* buffer = nullptr;
     const DWORD length =
         FormatMessageW(flags, module, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const ScopedLocalMemory<wchar_t> owner(buffer);
     if (length == 0 || !buffer) {
         return WideString();
     }
-    WideString text(buffer, length);
-    LocalFree(buffer);
-    return text;
+    return WideString(buffer, length);
 }
 
 } // namespace

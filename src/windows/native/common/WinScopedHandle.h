@@ -1,57 +1,58 @@
-// WinScopedHandle.h - the owner of one kernel handle (only Win32 specific code).
+// WinScopedHandle.h - the owners of Windows handles: kernel objects, local memory,
+// modules and windows (only Win32 specific code).
 #pragma once
 
-#include <utility>
-
+#include "ScopedResource.h"
 #include "WinHeaders.h"
 
-// Owns one kernel handle and closes it with CloseHandle when destroyed or given
-// another handle. Null and INVALID_HANDLE_VALUE both mean "holds nothing", since
-// Windows functions return either one on failure. Closing keeps the calling
-// thread's last error as it was, so an owner that goes out of scope between a
-// failed call and the reading of its error code does not overwrite that code.
-class ScopedHandle {
-public:
-    ScopedHandle() noexcept = default;
-    explicit ScopedHandle(HANDLE handle) noexcept : handle(handle) {}
-    ~ScopedHandle() { close(); }
+namespace WinScopedHandleDetail {
 
-    ScopedHandle(ScopedHandle&& other) noexcept : handle(other.release()) {}
-    ScopedHandle& operator=(ScopedHandle&& other) noexcept {
-        reset(other.release());
-        return *this;
+// Runs the close call and puts the thread's last error back as it was: a failed
+// close (a stale value, say) sets an error code of its own.
+template <class Close> void keepingLastError(Close close) noexcept {
+    const DWORD pendingError = GetLastError();
+    close();
+    SetLastError(pendingError);
+}
+
+} // namespace WinScopedHandleDetail
+
+// A kernel object handle. Null and INVALID_HANDLE_VALUE both mean "none", since
+// Windows functions return either one on failure.
+struct KernelHandleTraits {
+    using Value = HANDLE;
+    static constexpr Value invalid() noexcept { return nullptr; }
+    static bool isValid(Value handle) noexcept {
+        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
     }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-
-    HANDLE get() const noexcept { return handle; }
-    bool isValid() const noexcept { return isHandle(handle); }
-    explicit operator bool() const noexcept { return isValid(); }
-
-    // Closes the handle held so far, unless it is the new one, and holds the new one.
-    void reset(HANDLE newHandle = nullptr) noexcept {
-        if (newHandle != handle) {
-            close();
-            handle = newHandle;
-        }
+    static void close(Value handle) noexcept {
+        WinScopedHandleDetail::keepingLastError([handle] { CloseHandle(handle); });
     }
-
-    // Gives the handle away without closing it; the owner then holds nothing.
-    HANDLE release() noexcept { return std::exchange(handle, nullptr); }
-
-private:
-    static bool isHandle(HANDLE value) noexcept {
-        return value != nullptr && value != INVALID_HANDLE_VALUE;
-    }
-
-    void close() noexcept {
-        if (isHandle(handle)) {
-            const DWORD pendingError = GetLastError();
-            CloseHandle(handle);
-            SetLastError(pendingError);
-        }
-        handle = nullptr;
-    }
-
-    HANDLE handle = nullptr;
 };
+
+// Memory that a system function allocated with LocalAlloc for its caller
+// (FormatMessage, CommandLineToArgvW), typed as the function hands it out.
+template <class T> struct LocalMemoryTraits : NullMeansNoneTraits<T*> {
+    static void close(T* memory) noexcept {
+        WinScopedHandleDetail::keepingLastError([memory] { LocalFree(memory); });
+    }
+};
+
+// One reference to a loaded module.
+struct ModuleTraits : NullMeansNoneTraits<HMODULE> {
+    static void close(HMODULE module) noexcept {
+        WinScopedHandleDetail::keepingLastError([module] { FreeLibrary(module); });
+    }
+};
+
+// A window; destroyed by the thread that made it, as DestroyWindow requires.
+struct WindowTraits : NullMeansNoneTraits<HWND> {
+    static void close(HWND window) noexcept {
+        WinScopedHandleDetail::keepingLastError([window] { DestroyWindow(window); });
+    }
+};
+
+using ScopedHandle = ScopedResource<KernelHandleTraits>;
+template <class T> using ScopedLocalMemory = ScopedResource<LocalMemoryTraits<T>>;
+using ScopedModule = ScopedResource<ModuleTraits>;
+using ScopedWindow = ScopedResource<WindowTraits>;

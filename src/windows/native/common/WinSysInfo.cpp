@@ -5,6 +5,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "WinHeaders.h"
+#include "WinScopedHandle.h"
 
 #include <shellapi.h>
 
@@ -90,15 +91,14 @@ namespace SysInfo {
 
 StringArray getCommandArgs(ArgvZeroPolicy policy) {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    const ScopedLocalMemory<LPWSTR> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
     if (!arguments) {
         JP_THROW_SYS_ERROR(CommandLineToArgvW, L"CommandLineToArgvW failed");
     }
     StringArray result;
     for (int i = policy == DropProgramName ? 1 : 0; i < count; ++i) {
-        result.emplace_back(arguments[i]);
+        result.emplace_back(arguments.get()[i]);
     }
-    LocalFree(arguments);
     return result;
 }
 

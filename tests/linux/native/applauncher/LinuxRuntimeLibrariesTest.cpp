@@ -31,8 +31,7 @@ TEST(LinuxRuntimeLibraries, PreloadsLieInTheRuntimesLibDirectory) {
 
 TEST(LinuxRuntimeLibraries, OneLoadByFullPathIsTraced) {
     test::LogCapture log;
-    std::unique_ptr<Dll> library = loadDll(test::standinJli());
-    ASSERT_TRUE(library);
+    const Dll library = loadDll(test::standinJli());
     const std::vector<WideString> traces = log.messages(L"TRACE");
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.front(), L"Entering loadDll");

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "JvmLauncher.h"
 #include "JvmTestSupport.h"
 #include "LaunchBlock.h"
+#include "ScopedResource.h"
 #include "SysInfo.h"
 
 namespace {
@@ -163,10 +163,7 @@ int recordingLaunch(int argCount, char** argVector, int javaArgCount, const char
     return 42;
 }
 
-struct FreeBlock {
-    void operator()(JvmlLauncherData* block) const { std::free(block); }
-};
-using Block = std::unique_ptr<JvmlLauncherData, FreeBlock>;
+using Block = ScopedHeapBlock<JvmlLauncherData>;
 
 Block blockOf(const Jvm& jvm) {
     return Block(buildLaunchBuffer(jvmLauncherGetAPI(), jvm.makeLaunchData(), nullptr));
@@ -187,7 +184,7 @@ TEST(StartJvmFromBuffer, CallsTheEntryWithTheFourteenParametersAndItsResult) {
     EXPECT_EQ(startJvmFromBuffer(block.get(), reinterpret_cast<void*>(&recordingLaunch)), 42);
     EXPECT_EQ(received.calls, 1);
     EXPECT_EQ(received.argCount, 3);
-    EXPECT_EQ(received.argVector, block->argList);
+    EXPECT_EQ(received.argVector, block.get()->argList);
     EXPECT_EQ(received.args, (std::vector<std::string>{"app", "-jar", "x y.jar"}));
     EXPECT_EQ(test::addressAt(reinterpret_cast<const unsigned char*>(received.argVector), 24),
               nullptr);

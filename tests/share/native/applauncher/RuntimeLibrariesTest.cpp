@@ -1,6 +1,8 @@
 // Tests of loading the runtime's libraries that hold on every platform.
 #include "RuntimeLibraries.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "ErrorHandling.h"
@@ -12,8 +14,7 @@ namespace {
 
 TEST(LoadDll, ResultHoldsExactlyOneReference) {
     const WideString path = test::standinJli();
-    std::unique_ptr<Dll> library = loadDll(path);
-    ASSERT_TRUE(library);
+    std::optional<Dll> library = loadDll(path);
     EXPECT_EQ(library->filePath(), path);
     EXPECT_NE(library->getFunction("JLI_Launch", true), nullptr);
     library.reset();

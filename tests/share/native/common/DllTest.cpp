@@ -3,7 +3,8 @@
 #include "Dll.h"
 
 #include <functional>
-#include <memory>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(Dll, MissingLibraryRaisesTheLoadError) {
 
 TEST(Dll, CopyTakesItsOwnReference) {
     const WideString path = test::standinJli();
-    std::unique_ptr<Dll> first(new Dll(path));
+    std::optional<Dll> first(path);
     const Dll second(*first);
     EXPECT_EQ(second.filePath(), path);
     first.reset();
@@ -76,16 +77,51 @@ TEST(Dll, CopiesReleaseOneReferenceEach) {
     EXPECT_FALSE(test::isLibraryLoaded(path));
 }
 
+TEST(Dll, MovingHandsTheReferenceOver) {
+    const WideString path = test::standinJli();
+    Dll first(path);
+    {
+        const Dll second(std::move(first));
+        EXPECT_EQ(second.filePath(), path);
+        EXPECT_NE(second.getFunction("JLI_Launch", true), nullptr);
+    }
+    // The moved-from object is still here and holds nothing.
+    EXPECT_FALSE(test::isLibraryLoaded(path));
+}
+
+TEST(Dll, MoveAssignmentReleasesTheOldReference) {
+    const WideString oldPath = test::standinJli();
+    const WideString newPath = test::standinNoEntryJli();
+    {
+        Dll library(oldPath);
+        library = Dll(newPath);
+        EXPECT_FALSE(test::isLibraryLoaded(oldPath));
+        EXPECT_TRUE(test::isLibraryLoaded(newPath));
+        EXPECT_EQ(library.filePath(), newPath);
+    }
+    EXPECT_FALSE(test::isLibraryLoaded(newPath));
+}
+
 TEST(DllFunction, KeepsTheLibraryLoadedWhileItLives) {
     const WideString path = test::standinJli();
-    std::unique_ptr<DllFunction<void*>> function;
+    std::optional<DllFunction<void*>> function;
     {
         const Dll library(path);
-        function.reset(new DllFunction<void*>(library, L"JLI_Launch"));
+        function.emplace(library, L"JLI_Launch");
     }
     EXPECT_TRUE(test::isLibraryLoaded(path));
     EXPECT_NE(static_cast<void*>(*function), nullptr);
     function.reset();
+    EXPECT_FALSE(test::isLibraryLoaded(path));
+}
+
+TEST(DllFunction, TakesATemporaryLibraryOver) {
+    const WideString path = test::standinJli();
+    {
+        const DllFunction<void*> function(Dll(path), L"JLI_Launch");
+        EXPECT_TRUE(test::isLibraryLoaded(path));
+        EXPECT_NE(static_cast<void*>(function), nullptr);
+    }
     EXPECT_FALSE(test::isLibraryLoaded(path));
 }
 
@@ -97,40 +133,6 @@ TEST(DllFunction, MissingEntryPointRaisesTheLookupErrorOnConstruction) {
                                  tstrings::encodeUtf8(test::standinNoEntryJli()) +
                                  ", JLI_Launch) failed";
     EXPECT_EQ(message.rfind(expected, 0), 0u) << message;
-}
-
-TEST(DllFunction, NoAddressRaisesNotAvailableAtTheConversionOperator) {
-    try {
-        DllFunctionSupport::raiseNotAvailable(
-            "JLI_Launch", L"/rt/libjli.so", "DllFunction<T>::operator T() const [with T = void*]");
-        FAIL() << "nothing raised";
-    } catch (const JpError<std::runtime_error>& error) {
-        EXPECT_STREQ(error.plainMessage(),
-                     "JLI_Launch() function is not available in /rt/libjli.so");
-        const std::string text = error.what();
-        EXPECT_EQ(text.rfind("Dll.cpp(", 0), 0u) << text;
-        EXPECT_NE(text.find(") at DllFunction<void*>::operator void*(): JLI_Launch()"),
-                  std::string::npos)
-            << text;
-    }
-}
-
-TEST(DllFunction, ConversionOperatorNamesComeFromTheInstanceType) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"DllFunction<T>::operator T() const [with T = void*]",
-         "DllFunction<void*>::operator void*"},
-        {"T DllFunction<void *>::operator void *() const [T = void *]",
-         "DllFunction<void*>::operator void*"},
-        {"DllFunction<T>::operator T() const [with T = void* (*)(const wchar_t*)]",
-         "DllFunction<void* (*)(const wchar_t*)>::operator void* (*)(const wchar_t*)"},
-        {"T DllFunction<void *(*)(const wchar_t *)>::operator void *(*)(const wchar_t *)() const "
-         "[T = void *(*)(const wchar_t *)]",
-         "DllFunction<void* (*)(const wchar_t*)>::operator void* (*)(const wchar_t*)"},
-        {"DllFunction<void *>::operator void *", "DllFunction<void *>::operator void *"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DllFunctionSupport::conversionOperatorName(c.first), c.second) << c.first;
-    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "WinRuntimeLibraries.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,7 @@ TEST(WinRuntimeLibraries, SearchDirectoryMethodLeavesPathUnchanged) {
     const WideString directory = FileUtils::parentPath(path);
     const WideString pathBefore = SysInfo::envVariable(L"PATH");
     test::LogCapture log;
-    std::unique_ptr<Dll> library = loadDll(path);
-    ASSERT_TRUE(library);
+    std::optional<Dll> library = loadDll(path);
     EXPECT_EQ(SysInfo::envVariable(L"PATH"), pathBefore);
     const std::vector<WideString> traces = log.messages(L"TRACE");
     EXPECT_TRUE(hasMessageStartingWith(traces, L"Entering loadDllWithAddDllDirectory"));
@@ -112,10 +112,9 @@ TEST(WinRuntimeLibraries, MissingLibraryFallsBackToPathAndRestoresIt) {
 TEST(WinRuntimeLibraries, AlteredPathMethodRestoresPathAfterALoad) {
     const WideString path = test::standinJli();
     const WideString pathBefore = SysInfo::envVariable(L"PATH");
-    std::unique_ptr<Dll> library = loadDllWithAlteredPATH(path);
-    ASSERT_TRUE(library);
+    const Dll library = loadDllWithAlteredPATH(path);
     EXPECT_EQ(SysInfo::envVariable(L"PATH"), pathBefore);
-    EXPECT_NE(library->getFunction("JLI_Launch", true), nullptr);
+    EXPECT_NE(library.getFunction("JLI_Launch", true), nullptr);
 }
 
 TEST(WinRuntimeLibraries, EmptyPathGetsTheSeparatorAndTheDirectory) {

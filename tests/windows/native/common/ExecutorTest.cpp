@@ -26,14 +26,12 @@ namespace {
 
 StringArray splitCommandLine(const WideString& commandLine) {
     int count = 0;
-    wchar_t** parts = CommandLineToArgvW(commandLine.c_str(), &count);
+    const ScopedLocalMemory<wchar_t*> parts(CommandLineToArgvW(commandLine.c_str(), &count));
     if (!parts) {
         ADD_FAILURE() << "CommandLineToArgvW failed, error " << GetLastError();
         return {};
     }
-    const StringArray result(parts, parts + count);
-    LocalFree(parts);
-    return result;
+    return StringArray(parts.get(), parts.get() + count);
 }
 
 StringArray withProgram(const WideString& program, const StringArray& args) {

@@ -1,0 +1,109 @@
+// Tests of the Linux handle owners: for each kind of handle, that the owner
+// closes it, and that closing a descriptor leaves errno alone.
+#include "LinuxScopedHandle.h"
+
+#include <fcntl.h>
+
+#include <string>
+#include <type_traits>
+
+#include <gtest/gtest.h>
+
+#include "JvmTestSupport.h"
+
+namespace {
+
+struct DescriptorKind {
+    using Owner = ScopedDescriptor;
+    static int make() {
+        const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(descriptor, 0) << "errno " << errno;
+        return descriptor;
+    }
+    static bool isOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
+    static int closeDirectly(int descriptor) { return close(descriptor); }
+};
+
+// The stand-in Java launcher library, which nothing else in the test loads.
+struct LibraryKind {
+    using Owner = ScopedLibrary;
+    static void* make() {
+        void* const library = dlopen(tstrings::encodeAnsi(test::standinJli()).c_str(), RTLD_NOW);
+        EXPECT_NE(library, nullptr) << dlerror();
+        return library;
+    }
+    static bool isOpen(void*) { return test::isLibraryLoaded(test::standinJli()); }
+    static int closeDirectly(void* library) { return dlclose(library); }
+};
+
+template <class Kind> class LinuxHandleOwner : public testing::Test {};
+
+struct KindNames {
+    template <class Kind> static std::string GetName(int) {
+        return std::is_same<Kind, DescriptorKind>::value ? "Descriptor" : "Library";
+    }
+};
+
+using HandleKinds = testing::Types<DescriptorKind, LibraryKind>;
+TYPED_TEST_SUITE(LinuxHandleOwner, HandleKinds, KindNames);
+
+TYPED_TEST(LinuxHandleOwner, DestructionCloses) {
+    const auto value = TypeParam::make();
+    ASSERT_TRUE(TypeParam::isOpen(value));
+    {
+        const typename TypeParam::Owner owner(value);
+        EXPECT_TRUE(owner);
+        EXPECT_TRUE(TypeParam::isOpen(value));
+    }
+    EXPECT_FALSE(TypeParam::isOpen(value));
+}
+
+TYPED_TEST(LinuxHandleOwner, ReleaseLeavesTheHandleOpen) {
+    typename TypeParam::Owner owner(TypeParam::make());
+    ASSERT_TRUE(owner);
+    const auto released = owner.release();
+    EXPECT_FALSE(owner);
+    EXPECT_TRUE(TypeParam::isOpen(released));
+    EXPECT_EQ(TypeParam::closeDirectly(released), 0);
+}
+
+// A descriptor number that no longer names anything: close fails on it with
+// EBADF. dlclose has no such safe failure, so the library kind is not in this
+// table. Nothing may open a descriptor between making the stale number and
+// using it, or the number could be given out again.
+int staleDescriptor() {
+    const int stale = DescriptorKind::make();
+    EXPECT_EQ(close(stale), 0);
+    return stale;
+}
+
+TEST(ScopedDescriptor, ClosingAStaleDescriptorFailsWithItsOwnErrorCode) {
+    const int stale = staleDescriptor();
+    errno = 0;
+    EXPECT_EQ(close(stale), -1);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(ScopedDescriptor, DestructionKeepsThePendingErrno) {
+    {
+        const ScopedDescriptor owner(staleDescriptor());
+        errno = ENOENT;
+    }
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(ScopedDescriptor, ResetKeepsThePendingErrno) {
+    ScopedDescriptor owner(staleDescriptor());
+    errno = EACCES;
+    owner.reset();
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(owner);
+}
+
+TEST(ScopedDescriptor, NegativeValuesHoldNothing) {
+    EXPECT_FALSE(ScopedDescriptor());
+    EXPECT_FALSE(ScopedDescriptor(-1));
+    EXPECT_EQ(ScopedDescriptor().get(), -1);
+}
+
+} // namespace
