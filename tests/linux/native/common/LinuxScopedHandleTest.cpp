@@ -4,9 +4,6 @@
 
 #include <fcntl.h>
 
-#include <string>
-#include <type_traits>
-
 #include <gtest/gtest.h>
 
 #include "JvmTestSupport.h"
@@ -15,6 +12,7 @@ namespace {
 
 struct DescriptorKind {
     using Owner = ScopedDescriptor;
+    static constexpr const char* name = "descriptor";
     static int make() {
         const int descriptor = open("/dev/null", O_RDONLY | O_CLOEXEC);
         EXPECT_GE(descriptor, 0) << "errno " << errno;
@@ -27,6 +25,7 @@ struct DescriptorKind {
 // The stand-in Java launcher library, which nothing else in the test loads.
 struct LibraryKind {
     using Owner = ScopedLibrary;
+    static constexpr const char* name = "library";
     static void* make() {
         void* const library = dlopen(tstrings::encodeAnsi(test::standinJli()).c_str(), RTLD_NOW);
         EXPECT_NE(library, nullptr) << dlerror();
@@ -36,35 +35,36 @@ struct LibraryKind {
     static int closeDirectly(void* library) { return dlclose(library); }
 };
 
-template <class Kind> class LinuxHandleOwner : public testing::Test {};
-
-struct KindNames {
-    template <class Kind> static std::string GetName(int) {
-        return std::is_same<Kind, DescriptorKind>::value ? "Descriptor" : "Library";
-    }
-};
-
-using HandleKinds = testing::Types<DescriptorKind, LibraryKind>;
-TYPED_TEST_SUITE(LinuxHandleOwner, HandleKinds, KindNames);
-
-TYPED_TEST(LinuxHandleOwner, DestructionCloses) {
-    const auto value = TypeParam::make();
-    ASSERT_TRUE(TypeParam::isOpen(value));
+template <class Kind> void expectDestructionCloses() {
+    SCOPED_TRACE(Kind::name);
+    const auto value = Kind::make();
+    ASSERT_TRUE(Kind::isOpen(value));
     {
-        const typename TypeParam::Owner owner(value);
+        const typename Kind::Owner owner(value);
         EXPECT_TRUE(owner);
-        EXPECT_TRUE(TypeParam::isOpen(value));
+        EXPECT_TRUE(Kind::isOpen(value));
     }
-    EXPECT_FALSE(TypeParam::isOpen(value));
+    EXPECT_FALSE(Kind::isOpen(value));
 }
 
-TYPED_TEST(LinuxHandleOwner, ReleaseLeavesTheHandleOpen) {
-    typename TypeParam::Owner owner(TypeParam::make());
+template <class Kind> void expectReleaseLeavesItOpen() {
+    SCOPED_TRACE(Kind::name);
+    typename Kind::Owner owner(Kind::make());
     ASSERT_TRUE(owner);
     const auto released = owner.release();
     EXPECT_FALSE(owner);
-    EXPECT_TRUE(TypeParam::isOpen(released));
-    EXPECT_EQ(TypeParam::closeDirectly(released), 0);
+    EXPECT_TRUE(Kind::isOpen(released));
+    EXPECT_EQ(Kind::closeDirectly(released), 0);
+}
+
+TEST(LinuxHandleOwners, DestructionClosesEachKind) {
+    expectDestructionCloses<DescriptorKind>();
+    expectDestructionCloses<LibraryKind>();
+}
+
+TEST(LinuxHandleOwners, ReleaseLeavesEachKindOpen) {
+    expectReleaseLeavesItOpen<DescriptorKind>();
+    expectReleaseLeavesItOpen<LibraryKind>();
 }
 
 // A descriptor number that no longer names anything: close fails on it with

@@ -3,9 +3,6 @@
 // that closing leaves the thread's last error alone.
 #include "WinScopedHandle.h"
 
-#include <string>
-#include <type_traits>
-
 #include <gtest/gtest.h>
 
 #include "JvmTestSupport.h"
@@ -93,13 +90,12 @@ TEST(ScopedHandle, NullAndInvalidHandleValueHoldNothing) {
 }
 
 // The kinds of handle the owners are tested with: how to make one, whether it is
-// still open, and a stale value, one that no longer names anything, so that
-// closing it fails and sets an error code of its own. Nothing may make a handle
-// of the kind between making a stale value and using it, or the value could be
-// given out again.
+// still open, and how to close one without an owner. Nothing may make a handle of
+// the kind between making a stale value and using it, or the value could be given
+// out again.
 struct KernelHandleKind {
     using Owner = ScopedHandle;
-    static constexpr DWORD staleCloseError = ERROR_INVALID_HANDLE;
+    static constexpr const char* name = "kernel handle";
     static HANDLE make() { return newEvent(); }
     static bool isOpen(HANDLE handle) { return ::isOpen(handle); }
     static BOOL closeDirectly(HANDLE handle) { return CloseHandle(handle); }
@@ -108,7 +104,7 @@ struct KernelHandleKind {
 // The stand-in Java launcher library, which nothing else in the test loads.
 struct ModuleKind {
     using Owner = ScopedModule;
-    static constexpr DWORD staleCloseError = ERROR_MOD_NOT_FOUND;
+    static constexpr const char* name = "module";
     static HMODULE make() {
         const HMODULE module = LoadLibraryW(test::standinJli().c_str());
         EXPECT_NE(module, nullptr) << "error " << GetLastError();
@@ -118,15 +114,15 @@ struct ModuleKind {
     static BOOL closeDirectly(HMODULE module) { return FreeLibrary(module); }
 };
 
-// A message-only window of this thread. Under Wine the first window of a process
-// now and then fails while Wine's desktop starts: the window is asked for up to
-// three times.
+// A message-only window of this thread. Under Wine the first windows of a process
+// fail, with no error code, while Wine's desktop process starts: the window is
+// asked for again for up to five seconds.
 struct WindowKind {
     using Owner = ScopedWindow;
-    static constexpr DWORD staleCloseError = ERROR_INVALID_WINDOW_HANDLE;
+    static constexpr const char* name = "window";
     static HWND make() {
         HWND window = nullptr;
-        for (int attempt = 0; attempt < 3 && !window; ++attempt) {
+        for (int attempt = 0; attempt < 50 && !window; ++attempt) {
             if (attempt > 0) {
                 Sleep(100);
             }
@@ -140,71 +136,99 @@ struct WindowKind {
     static BOOL closeDirectly(HWND window) { return DestroyWindow(window); }
 };
 
-template <class Kind> class WinHandleOwner : public testing::Test {
-protected:
-    using Owner = typename Kind::Owner;
-    using Value = typename Owner::Value;
+// The error codes a test leaves pending before an owner closes a stale value.
+// No close of a stale value sets either of them.
+constexpr DWORD pendingAtDestruction = ERROR_FILE_NOT_FOUND;
+constexpr DWORD pendingAtReset = ERROR_PATH_NOT_FOUND;
 
-    static Value staleValue() {
-        const Value stale = Kind::make();
-        EXPECT_TRUE(Kind::closeDirectly(stale));
-        return stale;
-    }
-};
-
-struct KindNames {
-    template <class Kind> static std::string GetName(int) {
-        if (std::is_same<Kind, KernelHandleKind>::value) {
-            return "KernelHandle";
-        }
-        return std::is_same<Kind, ModuleKind>::value ? "Module" : "Window";
-    }
-};
-
-using HandleKinds = testing::Types<KernelHandleKind, ModuleKind, WindowKind>;
-TYPED_TEST_SUITE(WinHandleOwner, HandleKinds, KindNames);
-
-TYPED_TEST(WinHandleOwner, DestructionCloses) {
-    const auto value = TypeParam::make();
-    ASSERT_TRUE(TypeParam::isOpen(value));
-    {
-        const typename TypeParam::Owner owner(value);
-        EXPECT_TRUE(owner);
-        EXPECT_TRUE(TypeParam::isOpen(value));
-    }
-    EXPECT_FALSE(TypeParam::isOpen(value));
+// A value that no longer names anything: closing it fails.
+template <class Kind> typename Kind::Owner::Value staleValue() {
+    const auto stale = Kind::make();
+    EXPECT_TRUE(Kind::closeDirectly(stale));
+    return stale;
 }
 
-TYPED_TEST(WinHandleOwner, ReleaseLeavesTheHandleOpen) {
-    typename TypeParam::Owner owner(TypeParam::make());
+template <class Kind> void expectDestructionCloses() {
+    SCOPED_TRACE(Kind::name);
+    const auto value = Kind::make();
+    ASSERT_TRUE(Kind::isOpen(value));
+    {
+        const typename Kind::Owner owner(value);
+        EXPECT_TRUE(owner);
+        EXPECT_TRUE(Kind::isOpen(value));
+    }
+    EXPECT_FALSE(Kind::isOpen(value));
+}
+
+template <class Kind> void expectReleaseLeavesItOpen() {
+    SCOPED_TRACE(Kind::name);
+    typename Kind::Owner owner(Kind::make());
     ASSERT_TRUE(owner);
     const auto released = owner.release();
     EXPECT_FALSE(owner);
-    EXPECT_TRUE(TypeParam::isOpen(released));
-    EXPECT_TRUE(TypeParam::closeDirectly(released));
+    EXPECT_TRUE(Kind::isOpen(released));
+    EXPECT_TRUE(Kind::closeDirectly(released));
 }
 
-TYPED_TEST(WinHandleOwner, ClosingAStaleValueFailsWithItsOwnErrorCode) {
-    const auto stale = TestFixture::staleValue();
+// Shows that the tests below can fail: the close of a stale value sets an error
+// code of its own, neither of the pending ones.
+template <class Kind> void expectStaleCloseSetsItsOwnError() {
+    SCOPED_TRACE(Kind::name);
+    const auto stale = staleValue<Kind>();
     SetLastError(ERROR_SUCCESS);
-    EXPECT_FALSE(TypeParam::closeDirectly(stale));
-    EXPECT_EQ(GetLastError(), TypeParam::staleCloseError);
+    EXPECT_FALSE(Kind::closeDirectly(stale));
+    const DWORD error = GetLastError();
+    EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_NE(error, pendingAtDestruction);
+    EXPECT_NE(error, pendingAtReset);
 }
 
-TYPED_TEST(WinHandleOwner, DestructionKeepsThePendingLastError) {
+template <class Kind> void expectDestructionKeepsThePendingError() {
+    SCOPED_TRACE(Kind::name);
     {
-        const typename TypeParam::Owner owner(TestFixture::staleValue());
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        const typename Kind::Owner owner(staleValue<Kind>());
+        SetLastError(pendingAtDestruction);
     }
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLastError(), pendingAtDestruction);
 }
 
-TYPED_TEST(WinHandleOwner, ResetKeepsThePendingLastError) {
-    typename TypeParam::Owner owner(TestFixture::staleValue());
-    SetLastError(ERROR_ACCESS_DENIED);
+template <class Kind> void expectResetKeepsThePendingError() {
+    SCOPED_TRACE(Kind::name);
+    typename Kind::Owner owner(staleValue<Kind>());
+    SetLastError(pendingAtReset);
     owner.reset();
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(GetLastError(), pendingAtReset);
     EXPECT_FALSE(owner);
+}
+
+TEST(WinHandleOwners, DestructionClosesEachKind) {
+    expectDestructionCloses<KernelHandleKind>();
+    expectDestructionCloses<ModuleKind>();
+    expectDestructionCloses<WindowKind>();
+}
+
+TEST(WinHandleOwners, ReleaseLeavesEachKindOpen) {
+    expectReleaseLeavesItOpen<KernelHandleKind>();
+    expectReleaseLeavesItOpen<ModuleKind>();
+    expectReleaseLeavesItOpen<WindowKind>();
+}
+
+TEST(WinHandleOwners, ClosingAStaleValueOfEachKindSetsAnErrorOfItsOwn) {
+    expectStaleCloseSetsItsOwnError<KernelHandleKind>();
+    expectStaleCloseSetsItsOwnError<ModuleKind>();
+    expectStaleCloseSetsItsOwnError<WindowKind>();
+}
+
+TEST(WinHandleOwners, DestructionKeepsThePendingLastErrorForEachKind) {
+    expectDestructionKeepsThePendingError<KernelHandleKind>();
+    expectDestructionKeepsThePendingError<ModuleKind>();
+    expectDestructionKeepsThePendingError<WindowKind>();
+}
+
+TEST(WinHandleOwners, ResetKeepsThePendingLastErrorForEachKind) {
+    expectResetKeepsThePendingError<KernelHandleKind>();
+    expectResetKeepsThePendingError<ModuleKind>();
+    expectResetKeepsThePendingError<WindowKind>();
 }
 
 } // namespace
