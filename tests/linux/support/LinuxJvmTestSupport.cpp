@@ -6,15 +6,15 @@
 
 #include <cstdlib>
 
+#include "LinuxScopedHandle.h"
+
 namespace test {
 
 bool isLibraryLoaded(const WideString& path) {
-    void* handle = dlopen(tstrings::encodeAnsi(path).c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) {
-        return false;
-    }
-    dlclose(handle);
-    return true;
+    // RTLD_NOLOAD takes a reference only to a library already loaded; it goes again
+    // with the owner.
+    const ScopedLibrary handle(dlopen(tstrings::encodeAnsi(path).c_str(), RTLD_NOW | RTLD_NOLOAD));
+    return handle.isValid();
 }
 
 std::string libraryLoadCall() {

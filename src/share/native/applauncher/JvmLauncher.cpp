@@ -315,8 +315,8 @@ void Jvm::launch(const JvmlLauncherApiTable& api) const {
 
     LOG_TRACE(L"JVM library: \"" << jvmLibraryPath << L"\"");
 
-    // The entry point takes the library's reference over: one reference is held
-    // during the start.
+    // The entry point takes the reference of this load over, so the launch holds
+    // one reference of its own during the start.
     const DllFunction<void*> jliLaunch(Dll(jvmLibraryPath), L"JLI_Launch");
 
     if (startJvmFromBuffer(block.get(), jliLaunch) != 0) {
