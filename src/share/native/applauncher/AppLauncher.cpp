@@ -41,9 +41,6 @@ WideString findJvmLib(const CfgFile& cfgFile, const WideString& defaultRuntimePa
 
 } // namespace
 
-AppLauncher::AppLauncher()
-    : AppLauncher(SysInfo::getCommandArgs(SysInfo::DropProgramName), SysInfo::executablePath()) {}
-
 AppLauncher::AppLauncher(const StringArray& args, const WideString& launcherPath)
     : args(args), launcherPath(launcherPath), cfgFile(nullptr), restarted(false) {}
 
@@ -129,7 +126,7 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
     }
     jvm->setLibraryPath(findJvmLib(*config, defaultRuntimePath, jvmLibNames));
     jvm->appendArgument(launcherPath);
-    jvm->initFromConfigFile(*config);
+    jvm->initFromConfigFile(*config, launcherPath);
     return jvm;
 }
 

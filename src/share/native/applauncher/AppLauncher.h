@@ -11,12 +11,8 @@ class Jvm;
 
 class AppLauncher {
 public:
-    // Takes the process's arguments (without the program name) and the absolute
+    // Takes the launcher's arguments (without the program name) and the absolute
     // path of its executable.
-    AppLauncher();
-
-    // For tests: the arguments and the launcher path given instead of the
-    // process's own.
     AppLauncher(const StringArray& args, const WideString& launcherPath);
 
     // Marks the launcher as the instance that a launcher restarted: it neither

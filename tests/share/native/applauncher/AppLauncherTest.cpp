@@ -138,8 +138,8 @@ TEST_F(AppLauncherTest, LookupDirectoriesWithoutTheFileFallBackToTheAppDir) {
     EXPECT_EQ(checkRecords(capture).size(), 2u);
 }
 
-TEST_F(AppLauncherTest, ConfigurationFileIsNamedAfterTheProcessExecutable) {
-    AppLauncher launcher;
+TEST_F(AppLauncherTest, ConfigurationFileIsNamedAfterTheLauncher) {
+    AppLauncher launcher(StringArray(), image.path(L"launcher_tests"));
     launcher.setAppDir(image.appDir());
     EXPECT_EQ(launcher.getCfgFilePath(), joinPath(image.appDir(), L"launcher_tests.cfg"));
 }
@@ -360,8 +360,8 @@ TEST_F(AppLauncherTest, MinimalConfigurationGivesTheWholeDescription) {
     const std::unique_ptr<Jvm> jvm = image.launcher().createJvmLauncher();
     EXPECT_EQ(jvm->environmentNames(), StringArray{libVariable});
     EXPECT_EQ(jvm->libraryPath(), joinPath(image.runtimeDir(), image.firstJli));
-    const StringArray expected{image.launcherPath(),
-                               L"-Dtarvik.app-path=" + SysInfo::executablePath(), L"Main"};
+    const StringArray expected{image.launcherPath(), L"-Dtarvik.app-path=" + image.launcherPath(),
+                               L"Main"};
     EXPECT_EQ(jvm->arguments(), expected);
 }
 
