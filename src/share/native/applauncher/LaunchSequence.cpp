@@ -3,7 +3,6 @@
 #include "LaunchSequence.h"
 
 #include <memory>
-#include <utility>
 
 #include "AppLauncher.h"
 #include "CfgFile.h"
@@ -60,11 +59,11 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
         }
     }
 
-    CfgFile cfg;
-    const bool restarting = needRestartLauncher(launcher, cfg);
+    const std::unique_ptr<CfgFile> cfg = launcher.createCfgFile();
+    const bool restarting = needRestartLauncher(launcher, *cfg);
     // The description is built on both paths, so that a configuration or runtime
     // that cannot be used fails before any restart.
-    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(*cfg);
     if (restarting) {
         SysInfo::setEnvVariable(restartMarker, launcherPath);
         jvm->applyEnvironment();
@@ -81,12 +80,10 @@ ImageLayout imageLayoutOf(const WideString& launcherPath) {
                        FileUtils::PathBuilder().append(root).append(L"runtime")};
 }
 
-bool needRestartLauncher(AppLauncher& launcher, CfgFile& cfg) {
+bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {
     if (launcher.isRestarted() || launcher.libEnvVariableContainsAppDir()) {
         return false;
     }
-    cfg = std::move(*launcher.createCfgFile());
-    launcher.setCfgFile(&cfg);
     const CfgFile::Properties& application = cfg.getProperties(CfgFile::SectionName::Application);
     const auto noRestart = application.find(CfgFile::PropertyName::winNoRestart);
     if (noRestart == application.end()) {

@@ -27,9 +27,8 @@ ImageLayout imageLayoutOf(const WideString& launcherPath);
 // variable extended. It is not needed when the launcher is the restarted
 // instance, when that variable already lists the application directory (the
 // process is the restarted one), or when the configuration says
-// "win.norestart". Reads the configuration into `cfg` and attaches it to the
-// launcher, so that it is read once per process.
-bool needRestartLauncher(AppLauncher& launcher, CfgFile& cfg);
+// "win.norestart" in `cfg`, the launcher's configuration.
+bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg);
 
 // Loads the runtime's launcher library, with a splash screen also the runtime's
 // JVM and splash screen libraries, and runs the JVM in this process.

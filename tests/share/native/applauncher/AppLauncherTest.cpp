@@ -281,7 +281,7 @@ TEST_F(AppLauncherTest, CommandLineArgumentsCreateTheMissingArgOptionsSection) {
     EXPECT_EQ(jvm->arguments().back(), L"only");
 }
 
-TEST_F(AppLauncherTest, AttachedConfigurationIsUsedAsACopyWithoutReadingTheFile) {
+TEST_F(AppLauncherTest, GivenConfigurationIsUsedAsACopyWithoutReadingTheFile) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.mainclass=FromFile\n");
     CfgFile attached;
@@ -290,8 +290,7 @@ TEST_F(AppLauncherTest, AttachedConfigurationIsUsedAsACopyWithoutReadingTheFile)
     attached.setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
                               {L"configured"});
     AppLauncher launcher = image.launcher({L"given"});
-    launcher.setCfgFile(&attached);
-    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(attached);
     const StringArray& jvmArgs = jvm->arguments();
     ASSERT_GE(jvmArgs.size(), 2u);
     EXPECT_EQ(StringArray(jvmArgs.end() - 2, jvmArgs.end()), (StringArray{L"Attached", L"given"}));
