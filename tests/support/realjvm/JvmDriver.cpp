@@ -54,7 +54,7 @@ int run(int argc, char** argv) {
     jvm.addEnvironmentPair(L"TARVIK_TEST_PAIR", L"set by the launcher")
         .setLibraryPath(findLauncherLibrary(tstrings::decodeLocale(argv[1])))
         .appendArgument(SysInfo::executablePath())
-        .initFromConfigFile(config);
+        .initFromConfigFile(config, SysInfo::executablePath());
     const Dll preloaded = loadDll(jvm.libraryPath());
     jvm.launch();
     return 0;
