@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LaunchSteps.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Dll.h"
+#include "ErrorReporting.h"
 #include "FileUtils.h"
 #include "JavaRuntime.h"
 #include "Log.h"

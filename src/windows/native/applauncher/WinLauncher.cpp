@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "Executor.h"
 #include "FileUtils.h"
 #include "LaunchSteps.h"
