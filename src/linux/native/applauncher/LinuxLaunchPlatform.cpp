@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "ErrorHandling.h"
-#include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LaunchPlatform.h"
-#include "LaunchSequence.h"
 #include "LinuxSysInfo.h"
 #include "Log.h"
 #include "SysInfo.h"
@@ -101,17 +99,11 @@ bool continueEarlierJvmStart() {
     return true;
 }
 
-StringArray LaunchPlatform::userCfgFileLookupDirs(const WideString& packageName) {
-    StringArray dirs;
-    const WideString xdgConfigHome = SysInfo::envVariableOrDefault(L"XDG_CONFIG_HOME", L"");
-    if (!xdgConfigHome.empty()) {
-        dirs.push_back(FileUtils::joinPath(xdgConfigHome, packageName));
-    }
-    const WideString home = cfgFileLookupDirUnder(L"HOME", L".config", packageName);
-    if (!home.empty()) {
-        dirs.push_back(home);
-    }
-    return dirs;
+// XDG_CONFIG_HOME is often unset, and its default is HOME's .config.
+const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoots() {
+    static const std::vector<UserConfigRoot> roots{{L"XDG_CONFIG_HOME", L"", false},
+                                                   {L"HOME", L".config", true}};
+    return roots;
 }
 
 // The restarted launcher is the same process: the launcher's own executable

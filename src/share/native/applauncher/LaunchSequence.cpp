@@ -54,7 +54,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
         .setLibEnvVariableName(PlatformConventions::librarySearchVariable())
         .setDefaultRuntimePath(layout.runtimeDir);
     if (!packageName.empty()) {
-        for (const WideString& dir : LaunchPlatform::userCfgFileLookupDirs(packageName)) {
+        for (const WideString& dir : userCfgFileLookupDirs(packageName)) {
             launcher.addCfgFileLookupDir(dir);
         }
     }
@@ -107,15 +107,24 @@ void loadRuntimeAndLaunch(const Jvm& jvm) {
     jvm.launch();
 }
 
-WideString cfgFileLookupDirUnder(const WideString& variable, const WideString& subdirectory,
-                                 const WideString& packageName) {
-    WideString value;
-    try {
-        value = SysInfo::envVariable(variable);
+StringArray userCfgFileLookupDirs(const WideString& packageName) {
+    StringArray dirs;
+    for (const LaunchPlatform::UserConfigRoot& root : LaunchPlatform::userConfigRoots()) {
+        WideString value;
+        if (root.alwaysSet) {
+            try {
+                value = SysInfo::envVariable(root.variable);
+            }
+            JP_CATCH_ALL
+        } else {
+            value = SysInfo::envVariableOrDefault(root.variable, L"");
+        }
+        if (!value.empty()) {
+            dirs.push_back(FileUtils::PathBuilder()
+                               .append(value)
+                               .append(root.subdirectory)
+                               .append(packageName));
+        }
     }
-    JP_CATCH_ALL
-    if (value.empty()) {
-        return WideString();
-    }
-    return FileUtils::PathBuilder().append(value).append(subdirectory).append(packageName);
+    return dirs;
 }

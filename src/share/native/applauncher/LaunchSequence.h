@@ -34,8 +34,6 @@ bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg);
 // JVM and splash screen libraries, and runs the JVM in this process.
 void loadRuntimeAndLaunch(const Jvm& jvm);
 
-// The per-user lookup directory `$variable/subdirectory/packageName`, or the
-// empty text when the variable is empty. An unset variable is reported at ERROR;
-// nothing is raised.
-WideString cfgFileLookupDirUnder(const WideString& variable, const WideString& subdirectory,
-                                 const WideString& packageName);
+// The directories that may hold a user's own configuration of the package, from
+// the platform's roots whose variables are set and not empty, in their order.
+StringArray userCfgFileLookupDirs(const WideString& packageName);

@@ -9,7 +9,6 @@
 #include "ErrorReporting.h"
 #include "Executor.h"
 #include "FileUtils.h"
-#include "LaunchSequence.h"
 #include "Log.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
@@ -61,15 +60,10 @@ void showChildFailure(ChildErrorCapture& capture, int code) {
 
 } // namespace
 
-StringArray LaunchPlatform::userCfgFileLookupDirs(const WideString& packageName) {
-    StringArray dirs;
-    for (const wchar_t* variable : {L"LOCALAPPDATA", L"APPDATA"}) {
-        const WideString dir = cfgFileLookupDirUnder(variable, WideString(), packageName);
-        if (!dir.empty()) {
-            dirs.push_back(dir);
-        }
-    }
-    return dirs;
+const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoots() {
+    static const std::vector<UserConfigRoot> roots{{L"LOCALAPPDATA", L"", true},
+                                                   {L"APPDATA", L"", true}};
+    return roots;
 }
 
 [[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,

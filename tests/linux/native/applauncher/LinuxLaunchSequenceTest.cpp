@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
-#include "LaunchPlatform.h"
 #include "LogCapture.h"
 #include "PlatformConventions.h"
 
@@ -37,7 +36,7 @@ TEST(LinuxLaunchSequence, ImageLayoutAroundTheLauncher) {
 // The per-user configuration directories of a package "hello": XDG_CONFIG_HOME's
 // first, then HOME's .config; an unset HOME is reported, an unset
 // XDG_CONFIG_HOME is the usual case and is not.
-TEST(LinuxLaunchPlatform, UserLookupDirsComeFromXdgConfigHomeThenHome) {
+TEST(LinuxLaunchSequence, UserLookupDirsComeFromXdgConfigHomeThenHome) {
     const struct {
         const wchar_t* xdgConfigHome;
         const wchar_t* home;
@@ -62,7 +61,7 @@ TEST(LinuxLaunchPlatform, UserLookupDirsComeFromXdgConfigHomeThenHome) {
             }
         }
         test::LogCapture capture;
-        EXPECT_EQ(LaunchPlatform::userCfgFileLookupDirs(L"hello"), c.dirs);
+        EXPECT_EQ(userCfgFileLookupDirs(L"hello"), c.dirs);
         EXPECT_EQ(capture.messages(L"ERROR").size(), c.errors);
     }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
-#include "LaunchPlatform.h"
 #include "LogCapture.h"
 #include "PlatformConventions.h"
 
@@ -39,7 +38,7 @@ TEST(WinLaunchSequence, ImageLayoutAroundTheLauncher) {
 
 // The per-user configuration directories of a package "hello": LOCALAPPDATA's
 // first, then APPDATA's; an unset variable is reported and left out.
-TEST(WinLaunchPlatform, UserLookupDirsComeFromLocalAppDataThenAppData) {
+TEST(WinLaunchSequence, UserLookupDirsComeFromLocalAppDataThenAppData) {
     const struct {
         const wchar_t* localAppData;
         const wchar_t* appData;
@@ -63,7 +62,7 @@ TEST(WinLaunchPlatform, UserLookupDirsComeFromLocalAppDataThenAppData) {
             }
         }
         test::LogCapture capture;
-        EXPECT_EQ(LaunchPlatform::userCfgFileLookupDirs(L"hello"), c.dirs);
+        EXPECT_EQ(userCfgFileLookupDirs(L"hello"), c.dirs);
         EXPECT_EQ(capture.messages(L"ERROR").size(), c.errors);
     }
 }
