@@ -7,6 +7,7 @@
 
 #include "ErrorHandling.h"
 #include "LogCapture.h"
+#include "WinMessageWindow.h"
 #include "WinTestChild.h"
 
 namespace {
@@ -18,18 +19,13 @@ std::vector<HWND> madeWindows;
 // The window that the next wait gets, made by the test beforehand.
 HWND preparedWindow = nullptr;
 
-// Makes the message window that the next wait gets. Under Wine the first window
-// of a process now and then fails, with no error code, while Wine's desktop
-// process starts; a test of the wait with a window needs one, so the window is
-// made before the wait, up to three times. What the launcher does when no window
-// can be made is the test of its own below.
+// Makes the message window that the next wait gets. Under Wine the first windows
+// of a process fail while Wine's desktop process starts; a test of the wait with
+// a window needs one, so the window is made before the wait, patiently. What the
+// launcher does when no window can be made is the test of its own below.
 void prepareMessageWindow() {
-    for (int attempt = 0; attempt < 3 && !preparedWindow; ++attempt) {
-        if (attempt > 0) {
-            Sleep(100);
-        }
-        preparedWindow = RunExecutorWithMsgLoop::systemWindows().createMessageWindow();
-    }
+    preparedWindow = test::patientlyMadeMessageWindow(
+        RunExecutorWithMsgLoop::systemWindows().createMessageWindow);
     ASSERT_NE(preparedWindow, nullptr) << "no message window, error " << GetLastError();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "JvmTestSupport.h"
+#include "WinMessageWindow.h"
 
 namespace {
 
@@ -114,21 +115,17 @@ struct ModuleKind {
     static BOOL closeDirectly(HMODULE module) { return FreeLibrary(module); }
 };
 
-// A message-only window of this thread. Under Wine the first windows of a process
-// fail, with no error code, while Wine's desktop process starts: the window is
-// asked for again for up to five seconds.
+// A message-only window of this thread.
+HWND newMessageWindow() {
+    return CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
 struct WindowKind {
     using Owner = ScopedWindow;
     static constexpr const char* name = "window";
     static HWND make() {
-        HWND window = nullptr;
-        for (int attempt = 0; attempt < 50 && !window; ++attempt) {
-            if (attempt > 0) {
-                Sleep(100);
-            }
-            window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                     GetModuleHandleW(nullptr), nullptr);
-        }
+        const HWND window = test::patientlyMadeMessageWindow(&newMessageWindow);
         EXPECT_NE(window, nullptr) << "no message window, error " << GetLastError();
         return window;
     }
