@@ -21,6 +21,7 @@ namespace {
 
 using e2e::describe;
 using e2e::Environment;
+using e2e::expectFailure;
 using e2e::Invocation;
 using e2e::javaEscaped;
 using e2e::javaValue;
@@ -470,14 +471,6 @@ struct FailureCase {
     std::function<void(const LauncherImage&)> prepare;
     std::function<std::string(const LauncherImage&)> message;
 };
-
-// A failed launch exits with 1 and prints the plain message alone (no source
-// position) on standard error, and nothing on standard output.
-void expectFailure(const RunResult& result, const std::string& message) {
-    EXPECT_EQ(result.exitCode, 1) << describe(result);
-    EXPECT_EQ(result.err, message + "\n");
-    EXPECT_EQ(result.out, "");
-}
 
 TEST(LinuxLauncherFailure, ExitsWithOneAndThePlainMessage) {
     const FailureCase cases[] = {

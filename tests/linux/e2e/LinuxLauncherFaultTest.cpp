@@ -23,6 +23,7 @@
 namespace {
 
 using e2e::describe;
+using e2e::expectFailure;
 using e2e::Invocation;
 using e2e::javaEscaped;
 using e2e::javaValue;
@@ -69,12 +70,6 @@ std::string mostlyAsciiCharacters(size_t count) {
             i % 50 == 0 ? std::string("\xC3\xA4") : std::string(1, static_cast<char>('a' + i % 26));
     }
     return text;
-}
-
-void expectFailure(const RunResult& result, const std::string& message) {
-    EXPECT_EQ(result.exitCode, 1) << describe(result);
-    EXPECT_EQ(result.err, message + "\n");
-    EXPECT_EQ(result.out, "");
 }
 
 // 100 MB of recognised but unused values ("app.memory"), which the launcher keeps,
