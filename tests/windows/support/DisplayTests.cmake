@@ -1,16 +1,18 @@
 # DisplayTests.cmake - launcher_add_display_tests(): the tests that show windows
 # under Wine, one CTest test per gtest case. Like gtest_discover_tests in its
 # PRE_TEST mode, the cases are listed when CTest starts (listing needs no
-# display); unlike it, a skipped case is not counted apart but fails, as does a
-# filter that matches nothing, and a listing that fails is a failed test. Each
-# case runs on the test run's X server (the fixture test_display).
+# display); unlike it, a skipped case fails unless SKIPPED_CASES_ALLOWED (then it
+# counts as skipped), a run of no case fails, and so does a listing that fails
+# or finds nothing. Each case runs on the test run's X server (the fixture
+# test_display).
 #
-#   launcher_add_display_tests(TARGET [FILTER gtest-filter] [TIMEOUT seconds])
+#   launcher_add_display_tests(TARGET [FILTER gtest-filter] [TIMEOUT seconds]
+#                              [SKIPPED_CASES_ALLOWED])
 
 set(launcher_display_tests_script ${CMAKE_CURRENT_LIST_DIR}/add-display-tests.cmake)
 
 function(launcher_add_display_tests target)
-    cmake_parse_arguments(arg "" "FILTER;TIMEOUT" "" ${ARGN})
+    cmake_parse_arguments(arg "SKIPPED_CASES_ALLOWED" "FILTER;TIMEOUT" "" ${ARGN})
     if(NOT arg_FILTER)
         set(arg_FILTER "*")
     endif()
@@ -26,6 +28,7 @@ set(display_tests_filter [==[${arg_FILTER}]==])
 set(display_tests_timeout ${arg_TIMEOUT})
 set(display_tests_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(display_tests_state [==[${LAUNCHER_TEST_DISPLAY_DIR}]==])
+set(display_tests_skips_allowed ${arg_SKIPPED_CASES_ALLOWED})
 include([==[${launcher_display_tests_script}]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
