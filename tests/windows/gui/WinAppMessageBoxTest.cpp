@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
+#include "ErrorHandling.h"
 #include "WinHeaders.h"
 #include "WinMessageBoxes.h"
 

@@ -12,6 +12,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "LinuxTstrings.h"
+#include "Log.h"
 
 namespace {
 
@@ -84,8 +85,12 @@ void recordCommandArgs(int argc, char** argv) {
     recordedArgs = &args;
 }
 
+std::vector<std::string> commandArgBytes() {
+    return recordedArgs ? *recordedArgs : procCommandLine();
+}
+
 StringArray getCommandArgs(ArgvZeroPolicy policy) {
-    const std::vector<std::string> args = recordedArgs ? *recordedArgs : procCommandLine();
+    const std::vector<std::string> args = commandArgBytes();
     StringArray result;
     for (size_t i = policy == DropProgramName ? 1 : 0; i < args.size(); ++i) {
         result.push_back(tstrings::decodeLocale(args[i]));
@@ -138,6 +143,16 @@ WideString currentModulePath() {
         return programFile();
     }
     return tstrings::decodeLocale(module.dli_fname);
+}
+
+bool moduleOfAddress(const void* address, ModuleHandle& module) {
+    Dl_info info;
+    if (dladdr(address, &info) != 0) {
+        module = info.dli_fbase;
+        return true;
+    }
+    LOG_WARNING(L"dladdr() failed for " << address << L" address.");
+    return false;
 }
 
 } // namespace SysInfo

@@ -10,6 +10,7 @@
 #include "CfgFile.h"
 #include "Dll.h"
 #include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "FileUtils.h"
 #include "JavaRuntime.h"
 #include "Log.h"
@@ -195,7 +196,7 @@ Jvm::~Jvm() {
     LOG_TRACE(L"Jvm(" << static_cast<const void*>(this) << L")::~Jvm()");
 }
 
-Jvm& Jvm::initFromConfigFile(const CfgFile& config) {
+Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath) {
     const CfgFile::Properties& application = config.getProperties(SectionName::Application);
 
     auto property = application.find(PropertyName::modulePath);
@@ -228,7 +229,7 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config) {
         }
     }
 
-    appendArgument(L"-Dtarvik.app-path=" + SysInfo::executablePath());
+    appendArgument(L"-Dtarvik.app-path=" + launcherPath);
     jvmArgumentCount = launchArgs.size();
 
     property = application.find(PropertyName::mainModule);

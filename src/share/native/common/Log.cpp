@@ -118,10 +118,6 @@ Logger& Logger::instance() {
     return theLogger;
 }
 
-const wchar_t* Logger::processName() {
-    return processNameBuffer;
-}
-
 WideString Logger::processNameOf(const WideString& modulePath) {
     return FileUtils::lastComponent(modulePath).substr(0, processNameCapacity - 1);
 }

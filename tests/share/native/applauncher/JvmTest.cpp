@@ -31,7 +31,7 @@ WideString appPathOption() {
 StringArray argumentsFor(const CfgFile& config) {
     Jvm jvm;
     jvm.appendArgument(launcherPath());
-    EXPECT_EQ(&jvm.initFromConfigFile(config), &jvm);
+    EXPECT_EQ(&jvm.initFromConfigFile(config, launcherPath()), &jvm);
     return jvm.arguments();
 }
 
@@ -112,9 +112,7 @@ TEST(JvmInitFromConfigFile, ApplicationShapesGiveTheirArgumentVectors) {
 }
 
 // A launcher at /opt/hello/bin/Hello (C:\\opt\\hello\\bin\\Hello.exe) started with
-// "one two": the class path is joined with the platform's list separator. The
-// launcher's own path P is the test program's here, since "-Dtarvik.app-path="
-// asks the process for it.
+// "one two": the class path is joined with the platform's list separator.
 TEST(JvmInitFromConfigFile, HelloExampleElementForElement) {
     const WideString jarA = test::platform::absolutePath(L"/opt/hello/lib/app/a.jar");
     const WideString jarB = test::platform::absolutePath(L"/opt/hello/lib/app/b.jar");
@@ -123,7 +121,10 @@ TEST(JvmInitFromConfigFile, HelloExampleElementForElement) {
         .setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"})
         .setPropertyValue(Section::JavaOptions, Property::javaOptions, {L"-Xmx512m", L"-Dx=1"})
         .setPropertyValue(Section::ArgOptions, Property::arguments, {L"one", L"two"});
-    const WideString& P = launcherPath();
+    const WideString P =
+        test::platform::absolutePath(L"/opt/hello/bin/Hello") + test::platform::executableSuffix;
+    Jvm jvm;
+    jvm.appendArgument(P).initFromConfigFile(config, P);
     const StringArray expected{P,
                                L"-classpath",
                                jarA + test::platform::listSeparator + jarB,
@@ -133,7 +134,7 @@ TEST(JvmInitFromConfigFile, HelloExampleElementForElement) {
                                L"hello.Main",
                                L"one",
                                L"two"};
-    EXPECT_EQ(argumentsFor(config), expected);
+    EXPECT_EQ(jvm.arguments(), expected);
 }
 
 CfgFile withSplash(const StringArray& values) {
@@ -253,7 +254,7 @@ TEST(JvmInitFromConfigFile, OnlyTheJvmArgumentsCountForTheSplash) {
     };
     for (const auto& c : cases) {
         Jvm jvm;
-        jvm.appendArgument(launcherPath()).initFromConfigFile(c.config);
+        jvm.appendArgument(launcherPath()).initFromConfigFile(c.config, launcherPath());
         EXPECT_EQ(jvm.hasSplashArgument(), c.splash) << c.what;
     }
 }
