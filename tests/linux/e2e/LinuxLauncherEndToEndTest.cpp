@@ -17,19 +17,9 @@
 
 #include "LauncherImage.h"
 
+// The cases live in e2e, beside the helpers of LauncherImage.h.
+namespace e2e {
 namespace {
-
-using e2e::describe;
-using e2e::Environment;
-using e2e::expectFailure;
-using e2e::Invocation;
-using e2e::javaEscaped;
-using e2e::javaValue;
-using e2e::javaValues;
-using e2e::LauncherImage;
-using e2e::mainJarConfig;
-using e2e::RunResult;
-namespace fs = std::filesystem;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> all;
@@ -598,3 +588,4 @@ TEST(LinuxLauncherDebug, FailureRecordAndMessage) {
 }
 
 } // namespace
+} // namespace e2e

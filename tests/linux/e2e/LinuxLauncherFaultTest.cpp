@@ -20,19 +20,9 @@
 
 #include "LauncherImage.h"
 
+// The cases live in e2e, beside the helpers of LauncherImage.h.
+namespace e2e {
 namespace {
-
-using e2e::describe;
-using e2e::expectFailure;
-using e2e::Invocation;
-using e2e::javaEscaped;
-using e2e::javaValue;
-using e2e::javaValues;
-using e2e::LauncherImage;
-using e2e::mainJarConfig;
-using e2e::runChild;
-using e2e::RunResult;
-namespace fs = std::filesystem;
 
 // Compares long texts without printing them whole.
 ::testing::AssertionResult sameText(const std::string& actual, const std::string& expected) {
@@ -468,3 +458,4 @@ TEST(LinuxLauncherFault, LauncherWhosePathCannotBeReadSaysWhy) {
 }
 
 } // namespace
+} // namespace e2e
