@@ -52,4 +52,17 @@ StringArray runtimeLibraryCandidates();
 // terminator: UTF-16 on Windows, UTF-8 on Linux.
 std::string launchDataEnvironmentText(const WideString& text);
 
+// The two roots of a user's own configuration, in the order searched: the
+// variable that names a directory and the subdirectory under it (may be empty).
+struct UserConfigRoot {
+    const wchar_t* variable;
+    const wchar_t* subdirectory;
+};
+extern const UserConfigRoot userConfigRoots[2];
+
+// Whether the first root's variable, when unset, is reported (Windows'
+// LOCALAPPDATA) or is the usual case (Linux's XDG_CONFIG_HOME). An unset second
+// variable is reported on both.
+extern const bool unsetFirstUserConfigVariableIsReported;
+
 } // namespace test::platform
