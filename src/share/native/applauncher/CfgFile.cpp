@@ -3,7 +3,6 @@
 #include "CfgFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -306,23 +305,42 @@ std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
 }
 
 CfgFile CfgFile::load(const WideString& path) {
-    std::ifstream stream;
-    if (!FileUtils::openInputFile(stream, path)) {
+    // Read whole rather than through a file stream: a stream sets up a locale,
+    // which costs more than the reading of a usual configuration.
+    std::string bytes;
+    const FileUtils::ReadOutcome outcome = FileUtils::readInputFile(path, bytes);
+    if (outcome == FileUtils::ReadOutcome::NotOpened) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));
     }
+    const std::string error =
+        outcome == FileUtils::ReadOutcome::NotReadToEnd ? runtimeErrorText() : std::string();
+    if (outcome == FileUtils::ReadOutcome::NotReadToEnd) {
+        // A stream's getline hands over no line that a failed read cut short.
+        const size_t lastLineFeed = bytes.rfind('\n');
+        bytes.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
+    }
     CfgFile result;
     SectionCollector collector(result.sections);
-    std::string bytes;
+    std::string bytesOfLine;
     size_t lineNumber = 0;
-    while (std::getline(stream, bytes)) {
+    // The lines as a stream's getline hands them over: each up to its LF, and the
+    // bytes after the last LF, if any, as the last line.
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        const bool endedByLineFeed = end != std::string::npos;
+        if (!endedByLineFeed) {
+            end = bytes.size();
+        }
+        bytesOfLine.assign(bytes, start, end - start);
+        start = endedByLineFeed ? end + 1 : end;
         ++lineNumber;
         // A line that ended at the end of the file had no LF, so its CR is its own.
-        if (!stream.eof() && !FileUtils::textModeTranslatesLineEnds()) {
-            dropCarriageReturn(bytes);
+        if (endedByLineFeed && !FileUtils::textModeTranslatesLineEnds()) {
+            dropCarriageReturn(bytesOfLine);
         }
-        const WideString line = decodeLine(bytes);
+        const WideString line = decodeLine(bytesOfLine);
         if (line.empty() || line[0] == L';') {
             continue;
         }
@@ -337,8 +355,7 @@ CfgFile CfgFile::load(const WideString& path) {
         }
         collector.startSection(std::wstring_view(line).substr(1, close - 1));
     }
-    if (!stream.eof()) {
-        const std::string error = runtimeErrorText();
+    if (outcome == FileUtils::ReadOutcome::NotReadToEnd) {
         JP_THROW_MESSAGE(L"Failed to read \"" << path << L"\" file up to the end: "
                                               << tstrings::decodeUtf8(error));
     }
