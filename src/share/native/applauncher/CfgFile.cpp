@@ -209,6 +209,12 @@ private:
     std::map<WideString, WideString> environment;
 };
 
+// Whether the value holds a unit that can start a macro reference or an escape.
+bool hasSpecialUnits(const WideString& value) {
+    return std::any_of(value.begin(), value.end(),
+                       [](wchar_t unit) { return unit == L'$' || unit == L'\\'; });
+}
+
 // "Map [<from>] into [<to>]", made in one allocation: there is one such record
 // for every changed value.
 WideString mappingMessage(const WideString& from, const WideString& to) {
@@ -390,7 +396,9 @@ CfgFile CfgFile::expandMacros(const Macros& macros) const {
     std::vector<TokenList> tokenLists;
     tokenLists.reserve(countValues(sections));
     forEachValue(sections, [&tokenLists](const WideString& value) {
-        tokenLists.push_back(MacroToken::tokenize(value));
+        // A value without "$" or a backslash is one literal run, or nothing: it
+        // expands to itself, and an empty list stands for it.
+        tokenLists.push_back(hasSpecialUnits(value) ? MacroToken::tokenize(value) : TokenList());
     });
     const MacroValues values(macros, tokenLists);
     // The copy is built from the expanded values, in the visiting order of the
@@ -406,7 +414,9 @@ CfgFile CfgFile::expandMacros(const Macros& macros) const {
                 properties.emplace_hint(properties.end(), property.first, StringArray())->second;
             expanded.reserve(property.second.size());
             for (const WideString& value : property.second) {
-                expanded.push_back(expand_macros(value, *tokens++, values));
+                const TokenList& valueTokens = *tokens++;
+                expanded.push_back(valueTokens.empty() ? value
+                                                       : expand_macros(value, valueTokens, values));
             }
         }
     }

@@ -125,11 +125,11 @@ Logger& Logger::instance() {
         }
         theLogger.appender = defaultAppender;
     }
-    setUpProcessName();
     return theLogger;
 }
 
 const wchar_t* Logger::processName() {
+    setUpProcessName();
     return processNameBuffer;
 }
 
@@ -162,6 +162,8 @@ void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t*
     if (!keepsRecords()) {
         return;
     }
+    // Only a kept record shows the process name: it is worked out for the first.
+    setUpProcessName();
     LogEntry entry{};
     entry.time = LogPlatform::localTime();
     entry.processId = LogPlatform::currentProcessId();

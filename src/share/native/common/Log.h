@@ -72,8 +72,9 @@ public:
 
 class Logger {
 public:
-    // The logger, with its default appender and the process name set up on first
-    // use. Installing a null appender makes the next call restore the default.
+    // The logger, with its default appender set up on first use; the process name
+    // is worked out for the first record that is kept (or when asked for).
+    // Installing a null appender makes the next call restore the default.
     static Logger& instance();
 
     bool isEnabled(LogLevel level) const {
