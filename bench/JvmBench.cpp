@@ -35,7 +35,7 @@ void BM_JvmInitFromConfigFile(benchmark::State& state) {
                             .expandMacros(bench::launcherMacros());
     for (auto _ : state) {
         Jvm jvm;
-        jvm.initFromConfigFile(cfg);
+        jvm.initFromConfigFile(cfg, L"/opt/tarvik-bench/bin/Bench");
         benchmark::DoNotOptimize(jvm.arguments().data());
     }
     bench::setPerUnitCounter(state, "per_line");

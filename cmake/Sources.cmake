@@ -23,9 +23,8 @@ add_library(launcher_applauncher STATIC
     ${share_applauncher}/JavaRuntime.cpp
     ${share_applauncher}/JvmLauncher.cpp
     ${share_applauncher}/JvmLauncherLib.cpp
-    ${share_applauncher}/LaunchSteps.cpp
-    ${share_applauncher}/PackageFile.cpp
-    ${share_applauncher}/RuntimeLibraries.cpp)
+    ${share_applauncher}/LaunchSequence.cpp
+    ${share_applauncher}/PackageFile.cpp)
 target_include_directories(launcher_applauncher PUBLIC ${share_applauncher} ${platform_applauncher})
 target_link_libraries(launcher_applauncher PUBLIC launcher_common)
 
@@ -44,6 +43,7 @@ if(WIN32)
     target_sources(launcher_applauncher PRIVATE
         ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
         ${platform_applauncher}/WinJavaRuntime.cpp
+        ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
@@ -60,6 +60,7 @@ else()
     target_link_libraries(launcher_common PUBLIC ${CMAKE_DL_LIBS})
     target_sources(launcher_applauncher PRIVATE
         ${platform_applauncher}/LinuxJavaRuntime.cpp
+        ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
         ${platform_applauncher}/LinuxRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its

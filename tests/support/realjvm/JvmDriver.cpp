@@ -55,7 +55,7 @@ int run(int argc, char** argv) {
     jvm.addEnvironmentPair(L"TARVIK_TEST_PAIR", L"set by the launcher")
         .setLibraryPath(findLauncherLibrary(tstrings::decodeLocale(argv[1])))
         .appendArgument(SysInfo::executablePath())
-        .initFromConfigFile(config);
+        .initFromConfigFile(config, SysInfo::executablePath());
     const std::unique_ptr<Dll> preloaded = loadDll(jvm.libraryPath());
     jvm.launch();
     return 0;

@@ -1,137 +1,18 @@
-// LinuxLauncher.cpp - the Linux launcher: entry point, launch sequence and the
-// restart by replacing the process image (only Linux specific code).
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <memory>
+// LinuxLauncher.cpp - the Linux launcher's entry point (only Linux specific code).
 #include <new>
-#include <string>
 
-#include "FileUtils.h"
-#include "JvmLauncher.h"
-#include "LaunchSteps.h"
+#include "LaunchSequence.h"
+#include "LinuxLaunchPlatform.h"
 #include "LinuxSysInfo.h"
-#include "Log.h"
 #include "SysInfo.h"
 #include "app.h"
 
-namespace {
-
-char** launcherArgv = nullptr;
-
-// The restarted launcher is the same process: the environment pairs are set and
-// the launcher's own executable replaces the process image with the same
-// arguments, so its exit code is the launcher's.
-[[noreturn]] void restartLauncher(std::unique_ptr<Jvm> jvm) {
-    jvm->applyEnvironment();
-    jvm.reset();
-    const WideString executable = SysInfo::executablePath();
-    const std::string path = tstrings::encodeAnsi(executable);
-    LOG_TRACE(L"execv(" << executable << L")");
-    execv(path.c_str(), launcherArgv);
-    JP_THROW_SYS_ERROR(execv, L"execv(" << executable << L") failed");
-}
-
-// Names the process that is about to call JLI_Launch and the Java launcher
-// library it loaded. The Java runtime may run the program again in the same
-// process (when LD_LIBRARY_PATH names another JVM, say), with the argument
-// vector that JLI_Launch was given: execve keeps the process and this variable,
-// and the launcher then hands that vector on as it is. A launcher that the Java
-// application starts runs in another process and decides afresh.
-const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
-
-// The start time of this process (the 22nd field of /proc/self/stat); empty
-// without /proc.
-std::string processStartTime() {
-    // Read with the plain system calls: a file stream would set up a locale for
-    // one short line on every start.
-    char buffer[1024];
-    const int file = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return std::string();
-    }
-    const ssize_t size = read(file, buffer, sizeof(buffer));
-    close(file);
-    const std::string stat(buffer, size > 0 ? static_cast<size_t>(size) : 0);
-    const size_t command = stat.rfind(')');
-    if (command == std::string::npos) {
-        return std::string();
-    }
-    // The fields after the command in parentheses start with the third, one
-    // blank between each two.
-    size_t begin = command + 2;
-    for (int number = 3; number < 22 && begin < stat.size(); ++number) {
-        const size_t blank = stat.find(' ', begin);
-        begin = blank == std::string::npos ? stat.size() : blank + 1;
-    }
-    const size_t end = stat.find_first_of(" \n", begin);
-    return begin < stat.size() ? stat.substr(begin, end - begin) : std::string();
-}
-
-// The process id and the start time, both kept by execve: a process that later
-// gets the same id, and inherited the variable from one that the Java
-// application started, is not this one.
-WideString ownProcess() {
-    return std::to_wstring(getpid()) + L"." + tstrings::widen(processStartTime());
-}
-
-void startJvmInProcess(const Jvm& jvm) {
-    SysInfo::setEnvVariable(jvmStartMarker, ownProcess() + L":" + jvm.libraryPath());
-    loadRuntimeAndLaunch(jvm);
-}
-
-// The Java launcher library of the JVM start that this process began before the
-// runtime ran it again; the empty text for a start of its own.
-WideString libraryOfEarlierJvmStart() {
-    const WideString mark = SysInfo::envVariableOrDefault(jvmStartMarker, L"");
-    if (mark.empty()) {
-        // The usual start: /proc/self/stat need not be read.
-        return WideString();
-    }
-    const WideString prefix = ownProcess() + L":";
-    return tstrings::hasPrefix(mark, prefix, tstrings::EXACT) ? mark.substr(prefix.size())
-                                                              : WideString();
-}
-
-// The arguments are those of the earlier JLI_Launch call, program name included;
-// the libraries it needs are the runtime's own affair by now.
-void continueJvmStart(const WideString& library) {
-    LOG_TRACE(L"Started again by the Java runtime in process "
-              << ownProcess() << L"; arguments passed on as given");
-    Jvm jvm;
-    jvm.setLibraryPath(library);
-    for (const WideString& argument : SysInfo::getCommandArgs(SysInfo::KeepProgramName)) {
-        jvm.appendArgument(argument);
-    }
-    jvm.launch();
-}
-
-void addUserConfigLookupDirs(const WideString& packageName, AppLauncher& launcher) {
-    const WideString xdgConfigHome = SysInfo::envVariableOrDefault(L"XDG_CONFIG_HOME", L"");
-    if (!xdgConfigHome.empty()) {
-        launcher.addCfgFileLookupDir(FileUtils::joinPath(xdgConfigHome, packageName));
-    }
-    addCfgFileLookupDirForEnvVariable(packageName, launcher, L"HOME", L".config");
-}
-
-void launchApp() {
-    const WideString earlierLibrary = libraryOfEarlierJvmStart();
-    if (!earlierLibrary.empty()) {
-        continueJvmStart(earlierLibrary);
-        return;
-    }
-    WideString packageName;
-    AppLauncher launcher = launcherForImage(L"LD_LIBRARY_PATH", packageName);
-    if (!packageName.empty()) {
-        addUserConfigLookupDirs(packageName, launcher);
-    }
-    launchConfigured(launcher, restartLauncher, startJvmInProcess);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     SysInfo::recordCommandArgs(argc, argv);
-    launcherArgv = argv;
-    return app::launch(std::nothrow, launchApp, nullptr);
+    const auto launch = [] {
+        if (!continueEarlierJvmStart()) {
+            launchApp(SysInfo::executablePath(), SysInfo::getCommandArgs(SysInfo::DropProgramName));
+        }
+    };
+    return app::launch(std::nothrow, launch, nullptr);
 }

@@ -18,6 +18,11 @@ WideString launcherDirectory(const WideString& launcherPath) {
     return parent;
 }
 
+const WideString& librarySearchVariable() {
+    static const WideString name = L"LD_LIBRARY_PATH";
+    return name;
+}
+
 bool searchListContains(const WideString& list, const WideString& entry) {
     for (const WideString& piece : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
         if (piece == entry) {

@@ -105,8 +105,12 @@ void recordCommandArgs(int argc, char** argv) {
     recordedArgs = &args;
 }
 
+std::vector<std::string> commandArgBytes() {
+    return recordedArgs ? *recordedArgs : procCommandLine();
+}
+
 StringArray getCommandArgs(ArgvZeroPolicy policy) {
-    const std::vector<std::string> args = recordedArgs ? *recordedArgs : procCommandLine();
+    const std::vector<std::string> args = commandArgBytes();
     StringArray result;
     for (size_t i = policy == DropProgramName ? 1 : 0; i < args.size(); ++i) {
         result.push_back(tstrings::decodeLocale(args[i]));

@@ -41,11 +41,8 @@ WideString findJvmLib(const CfgFile& cfgFile, const WideString& defaultRuntimePa
 
 } // namespace
 
-AppLauncher::AppLauncher()
-    : AppLauncher(SysInfo::getCommandArgs(SysInfo::DropProgramName), SysInfo::executablePath()) {}
-
 AppLauncher::AppLauncher(const StringArray& args, const WideString& launcherPath)
-    : args(args), launcherPath(launcherPath), cfgFile(nullptr), restarted(false) {}
+    : args(args), launcherPath(launcherPath), restarted(false) {}
 
 AppLauncher& AppLauncher::setRestarted(bool restarted) {
     this->restarted = restarted;
@@ -82,11 +79,6 @@ AppLauncher& AppLauncher::addCfgFileLookupDir(const WideString& dir) {
     return *this;
 }
 
-AppLauncher& AppLauncher::setCfgFile(const CfgFile* cfgFile) {
-    this->cfgFile = cfgFile;
-    return *this;
-}
-
 WideString AppLauncher::getCfgFilePath() const {
     const WideString fileName = PlatformConventions::cfgFileName(launcherPath);
     for (const WideString& dir : cfgFileLookupDirs) {
@@ -113,13 +105,16 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
 }
 
 std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
-    const std::unique_ptr<CfgFile> config =
-        cfgFile ? std::make_unique<CfgFile>(*cfgFile) : createCfgFile();
+    return createJvmLauncher(*createCfgFile());
+}
+
+std::unique_ptr<Jvm> AppLauncher::createJvmLauncher(const CfgFile& cfgFile) const {
+    CfgFile config = cfgFile;
     if (!args.empty()) {
         // Command-line arguments replace the configured ones as given, without
         // macro expansion.
-        config->setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
-                                 args);
+        config.setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
+                                args);
     }
     auto jvm = std::make_unique<Jvm>();
     if (!restarted && !libEnvVariableContainsAppDir()) {
@@ -127,9 +122,9 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
         jvm->addEnvironmentPair(libEnvVarName,
                                 PlatformConventions::appendToSearchList(current, appDirPath));
     }
-    jvm->setLibraryPath(findJvmLib(*config, defaultRuntimePath, jvmLibNames));
+    jvm->setLibraryPath(findJvmLib(config, defaultRuntimePath, jvmLibNames));
     jvm->appendArgument(launcherPath);
-    jvm->initFromConfigFile(*config);
+    jvm->initFromConfigFile(config, launcherPath);
     return jvm;
 }
 

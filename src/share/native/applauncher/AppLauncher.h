@@ -11,12 +11,8 @@ class Jvm;
 
 class AppLauncher {
 public:
-    // Takes the process's arguments (without the program name) and the absolute
+    // Takes the launcher's arguments (without the program name) and the absolute
     // path of its executable.
-    AppLauncher();
-
-    // For tests: the arguments and the launcher path given instead of the
-    // process's own.
     AppLauncher(const StringArray& args, const WideString& launcherPath);
 
     // Marks the launcher as the instance that a launcher restarted: it neither
@@ -34,10 +30,6 @@ public:
     // Directories searched for the configuration file before the application
     // directory, in the order added.
     AppLauncher& addCfgFileLookupDir(const WideString& dir);
-    // A configuration already loaded; createJvmLauncher() then uses a copy of it
-    // instead of reading the file. Not owned: it must outlive its use here.
-    AppLauncher& setCfgFile(const CfgFile* cfgFile);
-
     // The first lookup directory that holds the configuration file (a directory
     // of that name counts), else the application directory's file, untested.
     WideString getCfgFilePath() const;
@@ -50,8 +42,10 @@ public:
     // application directory when it lacks it (not in a restarted instance, whose
     // variable was extended before the restart), the Java launcher library, the
     // launcher path as the first argument, then the configuration's arguments,
-    // with the command-line arguments in place of the configured ones.
+    // with the command-line arguments in place of the configured ones. The first
+    // form reads the configuration file, the second uses (a copy of) `config`.
     std::unique_ptr<Jvm> createJvmLauncher() const;
+    std::unique_ptr<Jvm> createJvmLauncher(const CfgFile& config) const;
 
     // True when the library search variable lists the application directory.
     bool libEnvVariableContainsAppDir() const;
@@ -65,6 +59,5 @@ private:
     WideString imageRoot;
     StringArray jvmLibNames;
     StringArray cfgFileLookupDirs;
-    const CfgFile* cfgFile;
     bool restarted;
 };

@@ -35,4 +35,12 @@ WideString runtimeDirectoryOf(const WideString& launcherLibraryPath) {
     return FileUtils::parentPath(FileUtils::parentPath(launcherLibraryPath));
 }
 
+WideString serverJvmLibraryOf(const WideString& launcherLibraryPath) {
+    return FileUtils::joinPath(runtimeDirectoryOf(launcherLibraryPath), serverJvmLibrary());
+}
+
+WideString splashScreenLibraryOf(const WideString& launcherLibraryPath) {
+    return FileUtils::joinPath(runtimeDirectoryOf(launcherLibraryPath), splashScreenLibrary());
+}
+
 } // namespace JavaRuntime

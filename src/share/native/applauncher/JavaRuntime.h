@@ -18,6 +18,12 @@ const StringArray& launcherLibraryCandidates();
 const WideString& serverJvmLibrary();
 const WideString& splashScreenLibrary();
 
+// The server JVM library and the splash screen library of the runtime whose Java
+// launcher library lies at `launcherLibraryPath`; a launch with a splash screen
+// preloads both, in this order.
+WideString serverJvmLibraryOf(const WideString& launcherLibraryPath);
+WideString splashScreenLibraryOf(const WideString& launcherLibraryPath);
+
 // The runtime directory of a Java launcher library that lies at one of the
 // candidate places; for any other path, the parent of the library's directory.
 WideString runtimeDirectoryOf(const WideString& launcherLibraryPath);

@@ -195,7 +195,7 @@ Jvm::~Jvm() {
     LOG_TRACE(L"Jvm(" << static_cast<const void*>(this) << L")::~Jvm()");
 }
 
-Jvm& Jvm::initFromConfigFile(const CfgFile& config) {
+Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath) {
     const CfgFile::Properties& application = config.getProperties(SectionName::Application);
 
     auto property = application.find(PropertyName::modulePath);
@@ -228,7 +228,7 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config) {
         }
     }
 
-    appendArgument(L"-Dtarvik.app-path=" + SysInfo::executablePath());
+    appendArgument(L"-Dtarvik.app-path=" + launcherPath);
     jvmArgumentCount = launchArgs.size();
 
     property = application.find(PropertyName::mainModule);

@@ -23,9 +23,9 @@ public:
     Jvm& operator=(const Jvm&) = delete;
 
     // Appends the arguments the configuration asks for: module path, class path,
-    // splash screen, JVM options, "-Dtarvik.app-path=", main module, class or JAR,
-    // application arguments.
-    Jvm& initFromConfigFile(const CfgFile& config);
+    // splash screen, JVM options, "-Dtarvik.app-path=" with the launcher's path,
+    // main module, class or JAR, application arguments.
+    Jvm& initFromConfigFile(const CfgFile& config, const WideString& launcherPath);
 
     Jvm& setLibraryPath(const WideString& path);
     const WideString& libraryPath() const { return jvmLibraryPath; }

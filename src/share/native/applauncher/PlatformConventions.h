@@ -19,6 +19,10 @@ WideString cfgFileName(const WideString& launcherPath);
 // directory of that drive).
 WideString launcherDirectory(const WideString& launcherPath);
 
+// The environment variable that lists the directories searched for libraries:
+// "PATH" on Windows, "LD_LIBRARY_PATH" on Linux.
+const WideString& librarySearchVariable();
+
 // True when one entry of the library search list equals `entry`: Windows ignores
 // letter case and splits at ";", Linux compares exactly and splits at ":". No
 // trimming, no normalisation of separators.

@@ -20,6 +20,11 @@ WideString launcherDirectory(const WideString& launcherPath) {
     return parent;
 }
 
+const WideString& librarySearchVariable() {
+    static const WideString name = L"PATH";
+    return name;
+}
+
 bool searchListContains(const WideString& list, const WideString& entry) {
     const WideString wanted = tstrings::lowerCase(entry);
     for (const WideString& piece :

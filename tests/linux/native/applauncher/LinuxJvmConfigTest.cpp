@@ -12,9 +12,7 @@ namespace {
 using Section = CfgFile::SectionName;
 using Property = CfgFile::PropertyName;
 
-// A launcher at /opt/hello/bin/Hello started with "one two"; the launcher's own
-// path P is the test program's here, since "-Dtarvik.app-path=" asks the process
-// for it.
+// A launcher at /opt/hello/bin/Hello started with "one two".
 TEST(LinuxJvmInitFromConfigFile, HelloExampleElementForElement) {
     CfgFile config;
     config
@@ -23,9 +21,9 @@ TEST(LinuxJvmInitFromConfigFile, HelloExampleElementForElement) {
         .setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"})
         .setPropertyValue(Section::JavaOptions, Property::javaOptions, {L"-Xmx512m", L"-Dx=1"})
         .setPropertyValue(Section::ArgOptions, Property::arguments, {L"one", L"two"});
-    const WideString P = SysInfo::executablePath();
+    const WideString P = L"/opt/hello/bin/Hello";
     Jvm jvm;
-    jvm.appendArgument(P).initFromConfigFile(config);
+    jvm.appendArgument(P).initFromConfigFile(config, P);
     const StringArray expected{P,
                                L"-classpath",
                                L"/opt/hello/lib/app/a.jar:/opt/hello/lib/app/b.jar",

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "JvmLauncher.h"
+#include "JavaRuntime.h"
 #include "JvmTestSupport.h"
 #include "LogCapture.h"
 
@@ -20,11 +20,11 @@ TEST(LinuxRuntimeLibraries, PreloadsLieInTheRuntimesLibDirectory) {
         {L"/opt/app/rt/Lib/jli/libjli.so", L"/opt/app/rt/Lib"},
     };
     for (const auto& c : cases) {
-        Jvm jvm;
-        jvm.setLibraryPath(c.first);
-        EXPECT_EQ(serverJvmDllPath(jvm), WideString(c.second) + L"/lib/server/libjvm.so")
+        EXPECT_EQ(JavaRuntime::serverJvmLibraryOf(c.first),
+                  WideString(c.second) + L"/lib/server/libjvm.so")
             << c.first;
-        EXPECT_EQ(splashScreenDllPath(jvm), WideString(c.second) + L"/lib/libsplashscreen.so")
+        EXPECT_EQ(JavaRuntime::splashScreenLibraryOf(c.first),
+                  WideString(c.second) + L"/lib/libsplashscreen.so")
             << c.first;
     }
 }

@@ -138,8 +138,8 @@ TEST_F(AppLauncherTest, LookupDirectoriesWithoutTheFileFallBackToTheAppDir) {
     EXPECT_EQ(checkRecords(capture).size(), 2u);
 }
 
-TEST_F(AppLauncherTest, ConfigurationFileIsNamedAfterTheProcessExecutable) {
-    AppLauncher launcher;
+TEST_F(AppLauncherTest, ConfigurationFileIsNamedAfterTheLauncher) {
+    AppLauncher launcher(StringArray(), image.path(L"launcher_tests"));
     launcher.setAppDir(image.appDir());
     EXPECT_EQ(launcher.getCfgFilePath(), joinPath(image.appDir(), L"launcher_tests.cfg"));
 }
@@ -281,7 +281,7 @@ TEST_F(AppLauncherTest, CommandLineArgumentsCreateTheMissingArgOptionsSection) {
     EXPECT_EQ(jvm->arguments().back(), L"only");
 }
 
-TEST_F(AppLauncherTest, AttachedConfigurationIsUsedAsACopyWithoutReadingTheFile) {
+TEST_F(AppLauncherTest, GivenConfigurationIsUsedAsACopyWithoutReadingTheFile) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.mainclass=FromFile\n");
     CfgFile attached;
@@ -290,8 +290,7 @@ TEST_F(AppLauncherTest, AttachedConfigurationIsUsedAsACopyWithoutReadingTheFile)
     attached.setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
                               {L"configured"});
     AppLauncher launcher = image.launcher({L"given"});
-    launcher.setCfgFile(&attached);
-    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(attached);
     const StringArray& jvmArgs = jvm->arguments();
     ASSERT_GE(jvmArgs.size(), 2u);
     EXPECT_EQ(StringArray(jvmArgs.end() - 2, jvmArgs.end()), (StringArray{L"Attached", L"given"}));
@@ -360,8 +359,8 @@ TEST_F(AppLauncherTest, MinimalConfigurationGivesTheWholeDescription) {
     const std::unique_ptr<Jvm> jvm = image.launcher().createJvmLauncher();
     EXPECT_EQ(jvm->environmentNames(), StringArray{libVariable});
     EXPECT_EQ(jvm->libraryPath(), joinPath(image.runtimeDir(), image.firstJli));
-    const StringArray expected{image.launcherPath(),
-                               L"-Dtarvik.app-path=" + SysInfo::executablePath(), L"Main"};
+    const StringArray expected{image.launcherPath(), L"-Dtarvik.app-path=" + image.launcherPath(),
+                               L"Main"};
     EXPECT_EQ(jvm->arguments(), expected);
 }
 

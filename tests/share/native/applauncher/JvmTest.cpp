@@ -30,7 +30,7 @@ WideString appPathOption() {
 StringArray argumentsFor(const CfgFile& config) {
     Jvm jvm;
     jvm.appendArgument(launcherPath());
-    EXPECT_EQ(&jvm.initFromConfigFile(config), &jvm);
+    EXPECT_EQ(&jvm.initFromConfigFile(config, launcherPath()), &jvm);
     return jvm.arguments();
 }
 
@@ -227,7 +227,7 @@ TEST(JvmInitFromConfigFile, OnlyTheJvmArgumentsCountForTheSplash) {
     };
     for (const auto& c : cases) {
         Jvm jvm;
-        jvm.appendArgument(launcherPath()).initFromConfigFile(c.config);
+        jvm.appendArgument(launcherPath()).initFromConfigFile(c.config, launcherPath());
         EXPECT_EQ(jvm.hasSplashArgument(), c.splash) << c.what;
     }
 }

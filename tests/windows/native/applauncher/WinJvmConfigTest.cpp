@@ -11,9 +11,7 @@ namespace {
 using Section = CfgFile::SectionName;
 using Property = CfgFile::PropertyName;
 
-// A launcher at C:\Apps\Hello\Hello.exe started with "one two"; the launcher's
-// own path P is the test program's here, since "-Dtarvik.app-path=" asks the
-// process for it.
+// A launcher at C:\Apps\Hello\Hello.exe started with "one two".
 TEST(WinJvmInitFromConfigFile, HelloExampleElementForElement) {
     CfgFile config;
     config
@@ -22,9 +20,9 @@ TEST(WinJvmInitFromConfigFile, HelloExampleElementForElement) {
         .setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"})
         .setPropertyValue(Section::JavaOptions, Property::javaOptions, {L"-Xmx512m", L"-Dx=1"})
         .setPropertyValue(Section::ArgOptions, Property::arguments, {L"one", L"two"});
-    const WideString P = SysInfo::executablePath();
+    const WideString P = L"C:\\Apps\\Hello\\Hello.exe";
     Jvm jvm;
-    jvm.appendArgument(P).initFromConfigFile(config);
+    jvm.appendArgument(P).initFromConfigFile(config, P);
     const StringArray expected{P,
                                L"-classpath",
                                L"C:\\Apps\\Hello\\app\\a.jar;C:\\Apps\\Hello\\app\\b.jar",

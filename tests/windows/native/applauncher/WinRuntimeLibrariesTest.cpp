@@ -9,6 +9,7 @@
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "JavaRuntime.h"
 #include "JvmLauncher.h"
 #include "JvmTestSupport.h"
 #include "LogCapture.h"
@@ -45,11 +46,11 @@ TEST(WinRuntimeLibraries, PreloadsLieInTheRuntimesBinDirectory) {
         {L"D:\\x\\y\\other.dll", L"D:\\x"},
     };
     for (const auto& c : cases) {
-        Jvm jvm;
-        jvm.setLibraryPath(c.first);
-        EXPECT_EQ(serverJvmDllPath(jvm), WideString(c.second) + L"\\bin\\server\\jvm.dll")
+        EXPECT_EQ(JavaRuntime::serverJvmLibraryOf(c.first),
+                  WideString(c.second) + L"\\bin\\server\\jvm.dll")
             << c.first;
-        EXPECT_EQ(splashScreenDllPath(jvm), WideString(c.second) + L"\\bin\\splashscreen.dll")
+        EXPECT_EQ(JavaRuntime::splashScreenLibraryOf(c.first),
+                  WideString(c.second) + L"\\bin\\splashscreen.dll")
             << c.first;
     }
 }

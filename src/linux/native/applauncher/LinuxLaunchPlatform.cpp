@@ -1,0 +1,129 @@
+// LinuxLaunchPlatform.cpp - what the launch leaves to Linux: the restart by
+// replacing the process image, the per-user configuration directories and the
+// mark of a JVM start, with the start that the Java runtime ran again (only Linux
+// specific code).
+#include "LinuxLaunchPlatform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "ErrorHandling.h"
+#include "JvmLauncher.h"
+#include "LaunchPlatform.h"
+#include "LinuxSysInfo.h"
+#include "Log.h"
+#include "SysInfo.h"
+
+namespace {
+
+// Names the process that is about to call JLI_Launch and the Java launcher
+// library it loaded. The Java runtime may run the program again in the same
+// process (when LD_LIBRARY_PATH names another JVM, say), with the argument
+// vector that JLI_Launch was given: execve keeps the process and this variable,
+// and the launcher then hands that vector on as it is. A launcher that the Java
+// application starts runs in another process and decides afresh.
+const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
+
+// The start time of this process (the 22nd field of /proc/self/stat); empty
+// without /proc.
+std::string processStartTime() {
+    // Read with the plain system calls: a file stream would set up a locale for
+    // one short line on every start.
+    char buffer[1024];
+    const int file = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return std::string();
+    }
+    const ssize_t size = read(file, buffer, sizeof(buffer));
+    close(file);
+    const std::string stat(buffer, size > 0 ? static_cast<size_t>(size) : 0);
+    const size_t command = stat.rfind(')');
+    if (command == std::string::npos) {
+        return std::string();
+    }
+    // The fields after the command in parentheses start with the third, one
+    // blank between each two.
+    size_t begin = command + 2;
+    for (int number = 3; number < 22 && begin < stat.size(); ++number) {
+        const size_t blank = stat.find(' ', begin);
+        begin = blank == std::string::npos ? stat.size() : blank + 1;
+    }
+    const size_t end = stat.find_first_of(" \n", begin);
+    return begin < stat.size() ? stat.substr(begin, end - begin) : std::string();
+}
+
+// The process id and the start time, both kept by execve: a process that later
+// gets the same id, and inherited the variable from one that the Java
+// application started, is not this one.
+WideString ownProcess() {
+    return std::to_wstring(getpid()) + L"." + tstrings::widen(processStartTime());
+}
+
+// The Java launcher library of the JVM start that this process began before the
+// runtime ran it again; the empty text for a start of its own.
+WideString libraryOfEarlierJvmStart() {
+    const WideString mark = SysInfo::envVariableOrDefault(jvmStartMarker, L"");
+    if (mark.empty()) {
+        // The usual start: /proc/self/stat need not be read.
+        return WideString();
+    }
+    const WideString prefix = ownProcess() + L":";
+    return tstrings::hasPrefix(mark, prefix, tstrings::EXACT) ? mark.substr(prefix.size())
+                                                              : WideString();
+}
+
+// The arguments are those of the earlier JLI_Launch call, program name included;
+// the libraries it needs are the runtime's own affair by now.
+void continueJvmStartWith(const WideString& library) {
+    LOG_TRACE(L"Started again by the Java runtime in process "
+              << ownProcess() << L"; arguments passed on as given");
+    Jvm jvm;
+    jvm.setLibraryPath(library);
+    for (const WideString& argument : SysInfo::getCommandArgs(SysInfo::KeepProgramName)) {
+        jvm.appendArgument(argument);
+    }
+    jvm.launch();
+}
+
+} // namespace
+
+bool continueEarlierJvmStart() {
+    const WideString library = libraryOfEarlierJvmStart();
+    if (library.empty()) {
+        return false;
+    }
+    continueJvmStartWith(library);
+    return true;
+}
+
+// XDG_CONFIG_HOME is often unset, and its default is HOME's .config.
+const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoots() {
+    static const std::vector<UserConfigRoot> roots{{L"XDG_CONFIG_HOME", L"", false},
+                                                   {L"HOME", L".config", true}};
+    return roots;
+}
+
+// The restarted launcher is the same process: the launcher's own executable
+// replaces the process image, so its exit code is the launcher's. The arguments
+// go on as this process received them, byte for byte; `args` holds the same
+// arguments decoded.
+[[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
+                                                  const StringArray&) {
+    const std::string path = tstrings::encodeAnsi(launcherPath);
+    std::vector<std::string> args = SysInfo::commandArgBytes();
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    argv.push_back(nullptr);
+    LOG_TRACE(L"execv(" << launcherPath << L")");
+    execv(path.c_str(), argv.data());
+    JP_THROW_SYS_ERROR(execv, L"execv(" << launcherPath << L") failed");
+}
+
+void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
+    SysInfo::setEnvVariable(jvmStartMarker, ownProcess() + L":" + libraryPath);
+}

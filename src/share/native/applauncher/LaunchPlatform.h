@@ -1,0 +1,33 @@
+// LaunchPlatform.h - what the launch sequence leaves to the platform; each
+// platform implements it in its launcher's own file.
+#pragma once
+
+#include <vector>
+
+#include "tstrings.h"
+
+namespace LaunchPlatform {
+
+// Where a user's own configuration of a package may lie: under the directory
+// that an environment variable names, in `subdirectory` (may be empty), in a
+// directory named after the package.
+struct UserConfigRoot {
+    const wchar_t* variable;
+    const wchar_t* subdirectory;
+    // An unset variable that a user's session always sets is reported (at
+    // ERROR); the others are left out in silence.
+    bool alwaysSet;
+};
+
+// The roots in the order searched, before the application directory.
+const std::vector<UserConfigRoot>& userConfigRoots();
+
+// Starts the launcher again in the environment as it now is, with the same
+// arguments, and ends this process with the restarted instance's exit code.
+[[noreturn]] void restartLauncher(const WideString& launcherPath, const StringArray& args);
+
+// What this process needs before it loads the runtime whose Java launcher
+// library lies at `libraryPath`.
+void prepareInProcessStart(const WideString& libraryPath);
+
+} // namespace LaunchPlatform

@@ -1,0 +1,130 @@
+// LaunchSequence.cpp - the launch from the image layout to the restart or the
+// JVM start, with the restart decision and the runtime's preloaded libraries.
+#include "LaunchSequence.h"
+
+#include <memory>
+
+#include "AppLauncher.h"
+#include "CfgFile.h"
+#include "Dll.h"
+#include "ErrorHandling.h"
+#include "FileUtils.h"
+#include "JavaRuntime.h"
+#include "JvmLauncher.h"
+#include "LaunchPlatform.h"
+#include "Log.h"
+#include "PackageFile.h"
+#include "PlatformConventions.h"
+#include "RuntimeLibraries.h"
+#include "SysInfo.h"
+
+namespace {
+
+// Set by a launcher for the instance it restarts, to the path of the executable,
+// and removed by that instance as soon as it starts. The library search variable
+// cannot always tell the restarted instance (an application directory whose name
+// holds the list separator, a value too long to be read back), and a launcher
+// that the Java application starts later must decide afresh.
+const wchar_t* const restartMarker = L"TARVIK_LAUNCHER_RESTARTED";
+
+bool consumeRestartMarker(const WideString& launcherPath) {
+    if (!SysInfo::hasEnvVariable(restartMarker)) {
+        return false;
+    }
+    const WideString value = SysInfo::envVariable(restartMarker);
+    SysInfo::unsetEnvVariable(restartMarker);
+    const bool restarted = value == launcherPath;
+    LOG_TRACE(restartMarker << L"=" << value << (restarted ? L": restarted" : L": ignored"));
+    return restarted;
+}
+
+} // namespace
+
+void launchApp(const WideString& launcherPath, const StringArray& args) {
+    const bool restarted = consumeRestartMarker(launcherPath);
+    const ImageLayout layout = imageLayoutOf(launcherPath);
+    const WideString packageName = PackageFile::loadFromAppDir(layout.appDir).packageName();
+
+    AppLauncher launcher(args, launcherPath);
+    launcher.setRestarted(restarted).setImageRoot(layout.root);
+    for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
+        launcher.addJvmLibName(name);
+    }
+    launcher.setAppDir(layout.appDir)
+        .setLibEnvVariableName(PlatformConventions::librarySearchVariable())
+        .setDefaultRuntimePath(layout.runtimeDir);
+    if (!packageName.empty()) {
+        for (const WideString& dir : userCfgFileLookupDirs(packageName)) {
+            launcher.addCfgFileLookupDir(dir);
+        }
+    }
+
+    const std::unique_ptr<CfgFile> cfg = launcher.createCfgFile();
+    const bool restarting = needRestartLauncher(launcher, *cfg);
+    // The description is built on both paths, so that a configuration or runtime
+    // that cannot be used fails before any restart.
+    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(*cfg);
+    if (restarting) {
+        SysInfo::setEnvVariable(restartMarker, launcherPath);
+        jvm->applyEnvironment();
+        jvm.reset();
+        LaunchPlatform::restartLauncher(launcherPath, args);
+    }
+    LaunchPlatform::prepareInProcessStart(jvm->libraryPath());
+    loadRuntimeAndLaunch(*jvm);
+}
+
+ImageLayout imageLayoutOf(const WideString& launcherPath) {
+    const WideString root = PlatformConventions::launcherDirectory(launcherPath);
+    return ImageLayout{root, FileUtils::PathBuilder().append(root).append(L"app"),
+                       FileUtils::PathBuilder().append(root).append(L"runtime")};
+}
+
+bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {
+    if (launcher.isRestarted() || launcher.libEnvVariableContainsAppDir()) {
+        return false;
+    }
+    const CfgFile::Properties& application = cfg.getProperties(CfgFile::SectionName::Application);
+    const auto noRestart = application.find(CfgFile::PropertyName::winNoRestart);
+    if (noRestart == application.end()) {
+        return true;
+    }
+    const bool forbidden = CfgFile::asBoolean(*noRestart);
+    LOG_TRACE(L"win.norestart=" << (forbidden ? L"true" : L"false") << L" from config file");
+    return !forbidden;
+}
+
+void loadRuntimeAndLaunch(const Jvm& jvm) {
+    const std::unique_ptr<Dll> javaLauncher = loadDll(jvm.libraryPath());
+    std::unique_ptr<Dll> splashScreen;
+    if (jvm.hasSplashArgument()) {
+        // The JVM library is loaded only so that the splash screen library finds
+        // it in memory; the splash screen library stays loaded for the run.
+        const std::unique_ptr<Dll> serverJvm =
+            loadDll(JavaRuntime::serverJvmLibraryOf(jvm.libraryPath()));
+        splashScreen = loadDll(JavaRuntime::splashScreenLibraryOf(jvm.libraryPath()));
+    }
+    jvm.launch();
+}
+
+StringArray userCfgFileLookupDirs(const WideString& packageName) {
+    StringArray dirs;
+    for (const LaunchPlatform::UserConfigRoot& root : LaunchPlatform::userConfigRoots()) {
+        WideString value;
+        if (root.alwaysSet) {
+            try {
+                value = SysInfo::envVariable(root.variable);
+            }
+            JP_CATCH_ALL
+        } else {
+            value = SysInfo::envVariableOrDefault(root.variable, L"");
+        }
+        if (!value.empty()) {
+            dirs.push_back(FileUtils::PathBuilder()
+                               .append(value)
+                               .append(root.subdirectory)
+                               .append(packageName));
+        }
+    }
+    return dirs;
+}
