@@ -320,10 +320,11 @@ CfgFile CfgFile::load(const WideString& path) {
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));
     }
-    const std::string error =
-        outcome == FileUtils::ReadOutcome::NotReadToEnd ? runtimeErrorText() : std::string();
+    // The lines read before a failed read are parsed first, as a stream's getline
+    // hands them over; a line that the failure cut short is not one of them.
+    std::string error;
     if (outcome == FileUtils::ReadOutcome::NotReadToEnd) {
-        // A stream's getline hands over no line that a failed read cut short.
+        error = runtimeErrorText();
         const size_t lastLineFeed = bytes.rfind('\n');
         bytes.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
     }
