@@ -132,4 +132,20 @@ TEST(LinuxFileUtils, ReadInputFileReadsEveryByte) {
     EXPECT_NE(status.find("\nPid:\t"), std::string::npos) << status;
 }
 
+// /proc/self/mem is a regular file whose first read fails (nothing is mapped at
+// address 0): it counts as not opened, as the peek of openInputFile finds.
+TEST(LinuxFileUtils, AFileWhoseFirstReadFailsIsNotOpened) {
+    std::ifstream stream;
+    errno = 0;
+    EXPECT_FALSE(FileUtils::openInputFile(stream, L"/proc/self/mem"));
+    const int streamError = errno;
+    std::string bytes;
+    errno = 0;
+    EXPECT_EQ(FileUtils::readInputFile(L"/proc/self/mem", bytes),
+              FileUtils::ReadOutcome::NotOpened);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(streamError, EIO);
+    EXPECT_EQ(bytes, "");
+}
+
 } // namespace
