@@ -13,6 +13,7 @@ add_library(launcher_common STATIC
     ${share_common}/ErrorReporting.cpp
     ${share_common}/FileUtils.cpp
     ${share_common}/Log.cpp
+    ${share_common}/SourcePosition.cpp
     ${share_common}/app.cpp
     ${share_common}/tstrings.cpp)
 target_include_directories(launcher_common PUBLIC ${share_common} ${platform_common})

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
+#include "ErrorHandling.h"
 #include "WinHeaders.h"
 
 namespace {

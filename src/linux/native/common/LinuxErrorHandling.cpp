@@ -1,13 +1,11 @@
 // LinuxErrorHandling.cpp - errno values and their descriptions (only Linux specific code).
 #include "ErrorHandling.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstring>
 
+#include "ErrorHandlingDetail.h"
 #include "LinuxTstrings.h"
-#include "Log.h"
 
 SysError::ErrorCode SysError::lastErrorCode() {
     return static_cast<ErrorCode>(errno);
@@ -27,14 +25,4 @@ WideString formatSystemMessage(SysError::ErrorCode code, void*) {
         return L"No description available";
     }
     return tidySystemMessage(tstrings::decodeLocale(text));
-}
-
-bool moduleOfAddress(const void* address, void*& module) {
-    Dl_info info;
-    if (dladdr(address, &info) != 0) {
-        module = info.dli_fbase;
-        return true;
-    }
-    LOG_WARNING(L"dladdr() failed for " << address << L" address.");
-    return false;
 }

@@ -14,6 +14,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "LinuxTstrings.h"
+#include "Log.h"
 
 namespace {
 
@@ -163,6 +164,16 @@ WideString currentModulePath() {
         return programFile();
     }
     return tstrings::decodeLocale(module.dli_fname);
+}
+
+bool moduleOfAddress(const void* address, ModuleHandle& module) {
+    Dl_info info;
+    if (dladdr(address, &info) != 0) {
+        module = info.dli_fbase;
+        return true;
+    }
+    LOG_WARNING(L"dladdr() failed for " << address << L" address.");
+    return false;
 }
 
 } // namespace SysInfo

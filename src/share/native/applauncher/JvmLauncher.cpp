@@ -10,6 +10,7 @@
 #include "CfgFile.h"
 #include "Dll.h"
 #include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "FileUtils.h"
 #include "JavaRuntime.h"
 #include "Log.h"

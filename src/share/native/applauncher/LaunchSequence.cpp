@@ -7,7 +7,7 @@
 #include "AppLauncher.h"
 #include "CfgFile.h"
 #include "Dll.h"
-#include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "FileUtils.h"
 #include "JavaRuntime.h"
 #include "JvmLauncher.h"

@@ -1,5 +1,6 @@
 // ErrorHandling.h - the exception types every part of the launcher raises, the
-// failed-system-call error, and the catch-all reporters.
+// failed-system-call error, and the macros that raise them with their source
+// position.
 #pragma once
 
 #include <cstddef>
@@ -8,39 +9,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "SourcePosition.h"
 #include "tstrings.h"
-
-// Where an error is raised or caught. `function` holds the compiler's signature
-// text of the function (or an explicit qualified name); functionName() reduces it
-// to the qualified name that messages and records show.
-struct SourcePosition {
-    const char* file;
-    const char* function;
-    int line;
-
-    std::string functionName() const;
-};
-
-// The qualified name ("Foo::bar") of a compiler signature text such as
-// "virtual int Foo::bar(int) const", the same from GCC's and Clang's texts: a
-// lambda is named by its enclosing function, a member of a class template by
-// the template's parameters ("AtEndOfScope<Callable>::~AtEndOfScope"), types
-// as GCC spells them; unnamed namespaces are left out, and a text without a
-// parameter list is returned as it is.
-std::string qualifiedFunctionName(const char* signature);
-
-// A type as GCC spells it, where Clang binds '*' and '&' to what follows:
-// "void *(*)(const char *)" becomes "void* (*)(const char*)".
-std::string normalTypeSpelling(std::string type);
-
-#define JP_SOURCE_POSITION (::SourcePosition{__FILE__, __PRETTY_FUNCTION__, __LINE__})
 
 // Base of every error the launcher raises: the message meant for the user,
 // without the source position.
 class JpErrorBase {
 public:
-    virtual ~JpErrorBase() = default;
     virtual const char* plainMessage() const noexcept = 0;
+
+protected:
+    // Raised errors are destroyed as what they are, never through this base.
+    ~JpErrorBase() = default;
 };
 
 std::string composeErrorMessage(const std::string& message, const SourcePosition& position);
@@ -98,27 +78,10 @@ private:
     SysError(ComposedText, const std::string& text) : std::runtime_error(text) {}
 };
 
-// The system's description of an error code on one line, without trailing blanks
-// or full stops; "No description available" when the system has none. `module`
-// may name a module whose message table is asked first (Windows).
-WideString formatSystemMessage(SysError::ErrorCode code, void* module);
-// "system error N (description)".
-WideString describeSystemError(SysError::ErrorCode code, void* module);
-// Replaces control units with blanks and drops trailing blanks and full stops,
-// never the first unit.
-WideString tidySystemMessage(WideString text);
-// Finds the module that holds the address; logs a WARNING and returns false when
-// there is none.
-bool moduleOfAddress(const void* address, void*& module);
-
-std::string makeMessage(const std::string& message, const char* label, const void* function,
-                        SysError::ErrorCode code);
+// Joins two message parts: the first without trailing blanks and the second
+// without surrounding blanks, with ". " between them (" " after a punctuation
+// mark) when both have text.
 std::string combineMessages(const std::string& first, const std::string& second);
-
-// Catch-all reporters: one ERROR record each, at the catching site's position.
-void logErrorAt(const SourcePosition& position, const WideString& message);
-void reportException(const SourcePosition& position, const std::runtime_error& error);
-void reportUnknownException(const SourcePosition& position);
 
 // The address of a failed system function as SysError takes it; null when there
 // is none to name.
@@ -161,12 +124,3 @@ inline const void* systemFunctionAddress(std::nullptr_t) {
         throw ::makeJpError(::SysError::describedBy(jpMessage_, jpCode_, jpDescription_),          \
                             JP_SOURCE_POSITION);                                                   \
     } while (false)
-
-// The two catch clauses of every place that must not let an error pass.
-#define JP_CATCH_ALL                                                                               \
-    catch (const std::runtime_error& jpError_) {                                                   \
-        ::reportException(JP_SOURCE_POSITION, jpError_);                                           \
-    }                                                                                              \
-    catch (...) {                                                                                  \
-        ::reportUnknownException(JP_SOURCE_POSITION);                                              \
-    }

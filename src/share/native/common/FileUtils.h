@@ -62,7 +62,6 @@ public:
         text = joinPath(text, component);
         return *this;
     }
-    PathBuilder& operator<<(const WideString& component) { return append(component); }
 
     const WideString& path() const { return text; }
     operator const WideString&() const { return text; }

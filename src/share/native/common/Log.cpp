@@ -128,11 +128,6 @@ Logger& Logger::instance() {
     return theLogger;
 }
 
-const wchar_t* Logger::processName() {
-    setUpProcessName();
-    return processNameBuffer;
-}
-
 WideString Logger::processNameOf(const WideString& modulePath) {
     return FileUtils::lastComponent(modulePath).substr(0, processNameCapacity - 1);
 }

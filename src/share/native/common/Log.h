@@ -6,7 +6,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "ErrorHandling.h"
+#include "SourcePosition.h"
 #include "tstrings.h"
 
 enum class LogLevel : std::int32_t { TRACE = 0, INFO = 1, WARNING = 2, ERROR = 3 };
@@ -39,8 +39,11 @@ struct LogEntry {
 
 class LogAppender {
 public:
-    virtual ~LogAppender() = default;
     virtual void append(const LogEntry& entry) = 0;
+
+protected:
+    // Appenders are owned where they are made, never deleted through this base.
+    ~LogAppender() = default;
 };
 
 // Writes two-line records to a narrow stream:
@@ -73,7 +76,7 @@ public:
 class Logger {
 public:
     // The logger, with its default appender set up on first use; the process name
-    // is worked out for the first record that is kept (or when asked for).
+    // is worked out for the first record that is kept.
     // Installing a null appender makes the next call restore the default.
     static Logger& instance();
 
@@ -94,10 +97,6 @@ public:
 
     static WideString levelName(LogLevel level);
 
-    // The current process name: the base name of the module that holds the
-    // launcher code, cut to 259 units.
-    static const wchar_t* processName();
-
     // The process name that records show for a module file path.
     static WideString processNameOf(const WideString& modulePath);
 
@@ -111,7 +110,7 @@ private:
 class WithExtraLogAppender {
 public:
     explicit WithExtraLogAppender(LogAppender& extra);
-    virtual ~WithExtraLogAppender();
+    ~WithExtraLogAppender();
     WithExtraLogAppender(const WithExtraLogAppender&) = delete;
     WithExtraLogAppender& operator=(const WithExtraLogAppender&) = delete;
 

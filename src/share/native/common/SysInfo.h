@@ -30,4 +30,8 @@ using ModuleHandle = void*;
 ModuleHandle getCurrentModuleHandle();
 WideString currentModulePath();
 
+// Finds the module that holds the address; logs a WARNING and returns false when
+// there is none.
+bool moduleOfAddress(const void* address, ModuleHandle& module);
+
 } // namespace SysInfo

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "ErrorHandling.h"
+#include "ErrorReporting.h"
 
 // Runs the callable when the scope ends, on every way out. An error from the
 // callable is reported at ERROR and swallowed, so an undo step can never replace

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "SysInfo.h"
 
 namespace {

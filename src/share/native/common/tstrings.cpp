@@ -74,13 +74,6 @@ bool hasPrefix(const WideString& text, const WideString& prefix, Comparison mode
     return equalsText(text.substr(0, prefix.size()), prefix, mode);
 }
 
-bool hasSuffix(const WideString& text, const WideString& suffix, Comparison mode) {
-    if (text.size() < suffix.size()) {
-        return false;
-    }
-    return equalsText(text.substr(text.size() - suffix.size()), suffix, mode);
-}
-
 bool lessIgnoringCase(const WideString& a, const WideString& b) {
     const size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i != common; ++i) {

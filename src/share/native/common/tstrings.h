@@ -38,7 +38,6 @@ StringArray splitOn(const WideString& text, const WideString& delimiter);
 
 bool equalsText(const WideString& a, const WideString& b, Comparison mode);
 bool hasPrefix(const WideString& text, const WideString& prefix, Comparison mode);
-bool hasSuffix(const WideString& text, const WideString& suffix, Comparison mode);
 
 // Lower-cases "A" to "Z" only, as the C locale does; every other unit is kept.
 WideString lowerCase(const WideString& text);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "Log.h"
 #include "Toolbox.h"
 #include "WinScopedHandle.h"

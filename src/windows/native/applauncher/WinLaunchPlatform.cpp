@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "Executor.h"
 #include "FileUtils.h"
 #include "Log.h"

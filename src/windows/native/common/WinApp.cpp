@@ -6,7 +6,7 @@
 #include <iostream>
 #include <memory>
 
-#include "ErrorHandling.h"
+#include "ErrorReporting.h"
 #include "FileUtils.h"
 #include "SysInfo.h"
 #include "WinHeaders.h"
@@ -33,7 +33,7 @@ public:
             std::ios::sync_with_stdio(true);
         }
 
-        virtual ~Channel() {
+        ~Channel() {
             try {
                 FILE* taken = file;
                 file = nullptr;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cwchar>
 
-#include "Log.h"
+#include "ErrorHandlingDetail.h"
 #include "WinHeaders.h"
 
 SysError::ErrorCode SysError::lastErrorCode() {
@@ -50,16 +50,4 @@ WideString formatSystemMessage(SysError::ErrorCode code, void* module) {
         return L"No description available";
     }
     return tidySystemMessage(text);
-}
-
-bool moduleOfAddress(const void* address, void*& module) {
-    HMODULE found = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCWSTR>(address), &found)) {
-        module = found;
-        return true;
-    }
-    LOG_WARNING(L"GetModuleHandleEx() failed for " << address << L" address.");
-    return false;
 }

@@ -4,6 +4,7 @@
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "Log.h"
 #include "WinHeaders.h"
 
 #include <shellapi.h>
@@ -155,6 +156,18 @@ ModuleHandle getCurrentModuleHandle() {
 
 WideString currentModulePath() {
     return getModulePath(static_cast<HMODULE>(getCurrentModuleHandle()));
+}
+
+bool moduleOfAddress(const void* address, ModuleHandle& module) {
+    HMODULE found = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                               GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(address), &found)) {
+        module = found;
+        return true;
+    }
+    LOG_WARNING(L"GetModuleHandleEx() failed for " << address << L" address.");
+    return false;
 }
 
 } // namespace SysInfo

@@ -9,6 +9,7 @@
 
 #include "CfgFile.h"
 #include "EnvGuard.h"
+#include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LogCapture.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "LogCapture.h"
 #include "TestFiles.h"

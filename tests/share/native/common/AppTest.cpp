@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
+#include "ErrorHandling.h"
 
 namespace {
 

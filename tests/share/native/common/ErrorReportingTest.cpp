@@ -1,5 +1,5 @@
-// Tests of system-error texts, the catch-all reporters and AtEndOfScope.
-#include "ErrorHandling.h"
+// Tests of the catch-all reporters and AtEndOfScope.
+#include "ErrorReporting.h"
 
 #include <gtest/gtest.h>
 
@@ -7,57 +7,6 @@
 #include "Toolbox.h"
 
 namespace {
-
-struct CombineCase {
-    const char* first;
-    const char* second;
-    const char* combined;
-};
-
-TEST(ErrorReporting, CombineMessages) {
-    const CombineCase cases[] = {
-        {"Failed to read file:", "System error [5]", "Failed to read file: System error [5]"},
-        {"Failed", "System error [5]", "Failed. System error [5]"},
-        {"", "System error [5]", "System error [5]"},
-        {" \t", "System error [5]", "System error [5]"},
-        {"Failed", "", "Failed"},
-        {"Done!  ", "  next  ", "Done! next"},
-        {"a", "   ", "a"},
-        {"x?", "y", "x? y"},
-        {"line\r\n", "\tz\n", "line. z"},
-    };
-    for (const CombineCase& c : cases) {
-        EXPECT_EQ(combineMessages(c.first, c.second), c.combined) << c.first << "|" << c.second;
-    }
-}
-
-struct TidyCase {
-    const wchar_t* raw;
-    const wchar_t* tidy;
-};
-
-TEST(ErrorReporting, SystemMessagesLoseTrailingDotsBlanksAndLineBreaks) {
-    const TidyCase cases[] = {
-        {L"Access is denied.\r\n", L"Access is denied"},
-        {L".", L"."},
-        {L"first\r\nsecond.", L"first  second"},
-        {L"tab\there", L"tab here"},
-        {L"x. . .  ", L"x"},
-        {L"", L""},
-    };
-    for (const TidyCase& c : cases) {
-        EXPECT_EQ(tidySystemMessage(c.raw), c.tidy) << c.raw;
-    }
-}
-
-TEST(ErrorReporting, MessageWithoutAddressDescribesTheCodeFromTheSystem) {
-    const std::string message = makeMessage("Call() failed", "System error", nullptr, 2);
-    const std::string expected = "Call() failed. System error [2](" +
-                                 tstrings::encodeUtf8(describeSystemError(2, nullptr)) + ")";
-    EXPECT_EQ(message, expected);
-    EXPECT_EQ(describeSystemError(2, nullptr).rfind(L"system error 2 (", 0), 0u);
-    EXPECT_EQ(makeMessage("m", nullptr, nullptr, 0).find("m. Some error [0](system error 0 ("), 0u);
-}
 
 TEST(ErrorReporting, ReportersWriteOneErrorRecordAtTheCatchingSite) {
     test::LogCapture capture;

@@ -70,8 +70,14 @@ TEST(Log, ProcessNameIsTheModuleBaseNameCutTo259Units) {
     const WideString longName(300, L'n');
     EXPECT_EQ(Logger::processNameOf(L"dir/" + longName), WideString(259, L'n'));
     EXPECT_EQ(Logger::processNameOf(L"dir/launcher_tests.exe"), L"launcher_tests.exe");
-    Logger::instance();
-    EXPECT_NE(WideString(Logger::processName()).find(L"launcher_tests"), WideString::npos);
+    // Records of this process carry the test program's name.
+    std::ostringstream out;
+    StreamLogAppender appender(&out);
+    LogAppender* saved = Logger::instance().currentAppender();
+    Logger::instance().installAppender(&appender);
+    Logger::instance().write(LogLevel::TRACE, L"F", 1, L"f", L"m");
+    Logger::instance().installAppender(saved);
+    EXPECT_NE(out.str().find(", launcher_tests"), std::string::npos) << out.str();
 }
 
 TEST(Log, NullAppenderFallsBackToStandardOutput) {

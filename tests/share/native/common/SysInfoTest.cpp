@@ -6,6 +6,7 @@
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "LogCapture.h"
 
 namespace {
 
@@ -69,6 +70,26 @@ TEST(SysInfo, ExecutableAndModulePathsNameTheTestProgram) {
     EXPECT_EQ(FileUtils::lastComponent(SysInfo::currentModulePath()),
               FileUtils::lastComponent(executable));
     EXPECT_NE(SysInfo::getCurrentModuleHandle(), nullptr);
+}
+
+// The launcher's code is linked into the test program, so the module that holds
+// one of its functions is the launcher's module. An address on the stack lies in
+// no module.
+TEST(SysInfo, ModuleOfAnAddressIsTheModuleThatHoldsIt) {
+    test::LogCapture capture;
+    SysInfo::ModuleHandle module = nullptr;
+    const void* function = reinterpret_cast<const void*>(&SysInfo::getCurrentModuleHandle);
+    ASSERT_TRUE(SysInfo::moduleOfAddress(function, module));
+    EXPECT_EQ(module, SysInfo::getCurrentModuleHandle());
+    EXPECT_TRUE(capture.records().empty());
+
+    const int onTheStack = 0;
+    SysInfo::ModuleHandle untouched = &module;
+    EXPECT_FALSE(SysInfo::moduleOfAddress(&onTheStack, untouched));
+    EXPECT_EQ(untouched, &module);
+    const std::vector<WideString> warnings = capture.messages(L"WARNING");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(L") failed for "), WideString::npos) << warnings[0];
 }
 
 } // namespace

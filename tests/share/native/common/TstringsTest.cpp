@@ -68,8 +68,6 @@ TEST(Tstrings, ComparisonsHonourTheMode) {
     EXPECT_TRUE(tstrings::hasPrefix(L"-splash:x", L"-splash:", tstrings::EXACT));
     EXPECT_FALSE(tstrings::hasPrefix(L"-SPLASH:x", L"-splash:", tstrings::EXACT));
     EXPECT_FALSE(tstrings::hasPrefix(L"-spl", L"-splash:", tstrings::EXACT));
-    EXPECT_FALSE(tstrings::hasSuffix(L"", L"x", tstrings::EXACT));
-    EXPECT_TRUE(tstrings::hasSuffix(L"App.CFG", L".cfg", tstrings::NO_CASE));
 }
 
 TEST(Tstrings, LowerCaseTouchesOnlyAsciiLetters) {

@@ -508,7 +508,7 @@ public:
     StartRecordFails() : saved(Logger::instance().currentAppender()) {
         Logger::instance().installAppender(this);
     }
-    ~StartRecordFails() override { Logger::instance().installAppender(saved); }
+    ~StartRecordFails() { Logger::instance().installAppender(saved); }
     StartRecordFails(const StartRecordFails&) = delete;
     StartRecordFails& operator=(const StartRecordFails&) = delete;
 
