@@ -32,7 +32,7 @@ import xml.etree.ElementTree as ElementTree
 
 # The checks' shared part lives in tests/support.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
-from inspection_checks import CheckFailed, run_checks  # noqa: E402
+from inspection_checks import CheckFailed, parse_with_shared_arguments, run_checks  # noqa: E402
 
 SYSTEM_DLLS = {
     "advapi32.dll", "bcrypt.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "dwmapi.dll",
@@ -341,10 +341,7 @@ def parse_arguments():
                         help="the manifest's activeCodePage setting (UTF-8, ...), or none for no "
                              "such setting")
     parser.add_argument("--system-imports-only", action="store_true")
-    parser.add_argument("--no-debug-info", action="store_true")
-    parser.add_argument("--expect-failures", nargs="+", choices=sorted(CHECKS), metavar="CHECK")
-    parser.add_argument("file")
-    return parser.parse_args()
+    return parse_with_shared_arguments(parser, CHECKS)
 
 
 def main():

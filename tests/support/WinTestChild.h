@@ -1,7 +1,7 @@
 // WinTestChild.h - children of the Windows tests: the test program itself, started
-// in child mode (test ExecutorChild.ChecksItsArgumentsAndExitsWithTheGivenCode),
-// which checks the arguments it received and exits with the code it is given
-// (only Win32 specific code).
+// in child mode, in which its entry (WinTestMain.cpp) checks the arguments it
+// received and exits with the code it is given before any test runs (only Win32
+// specific code).
 #pragma once
 
 #include "EnvGuard.h"
@@ -22,8 +22,8 @@ StringArray decodeArguments(const WideString& text);
 // The value of a variable; empty when it is not set.
 WideString envValue(const WideString& name);
 
-// The environment that children started by a test inherit: only the child-mode
-// test runs in them, and it expects the program path and arguments given here.
+// The environment that children started by a test inherit: it puts them in
+// child mode, expecting the program path and arguments given here.
 class ChildEnvironment {
 public:
     ChildEnvironment(const WideString& program, const StringArray& args, DWORD exitCode);
@@ -36,8 +36,5 @@ private:
 // Windows program splits it, with the expected vector and exits with the code
 // asked for. Returns at once outside child mode.
 void runAsChildWhenAsked();
-
-// Whether this process runs as such a child.
-bool isChild();
 
 } // namespace test

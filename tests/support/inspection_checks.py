@@ -1,11 +1,21 @@
 """What the file checks of tests/inspection/check-pe.py and
-tests/linux/inspection/check-elf.py share: the failure of one check, and the
-run of the requested checks with its verdict, including the run against a
-flawed fixture where exactly the expected checks must fail."""
+tests/linux/inspection/check-elf.py share: the arguments every checker takes,
+the failure of one check, and the run of the requested checks with its verdict,
+including the run against a flawed fixture where exactly the expected checks
+must fail."""
 
 
 class CheckFailed(Exception):
     pass
+
+
+def parse_with_shared_arguments(parser, checks):
+    """Adds what every checker takes after its own options (--no-debug-info,
+    --expect-failures with the names of its checks, and the file) and parses."""
+    parser.add_argument("--no-debug-info", action="store_true")
+    parser.add_argument("--expect-failures", nargs="+", choices=sorted(checks), metavar="CHECK")
+    parser.add_argument("file")
+    return parser.parse_args()
 
 
 def run_checks(file, checks, run_one, expect_failures):

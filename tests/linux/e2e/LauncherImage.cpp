@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "tstrings.h"
 
 extern char** environ;
@@ -205,6 +207,12 @@ std::string describe(const RunResult& result) {
          << result.out.substr(0, 4000) << "\n--- stderr (" << result.err.size() << " bytes) ---\n"
          << result.err.substr(0, 8000);
     return text.str();
+}
+
+void expectFailure(const RunResult& result, const std::string& message) {
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_EQ(result.err, message + "\n");
+    EXPECT_EQ(result.out, "");
 }
 
 RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {

@@ -58,6 +58,10 @@ struct RunResult {
 // Prints what a failed run looked like, for assertion messages.
 std::string describe(const RunResult& result);
 
+// Checks a failed launch: exit code 1, the plain message alone (no source
+// position) on standard error, and nothing on standard output.
+void expectFailure(const RunResult& result, const std::string& message);
+
 // The child starts from the test's environment without the variables that steer
 // the launcher, the Java runtime or the sanitizers, with LC_ALL=C.UTF-8 and with
 // ASAN_OPTIONS that let a JVM run in an instrumented launcher (the JVM handles

@@ -17,18 +17,9 @@
 
 #include "LauncherImage.h"
 
+// The cases live in e2e, beside the helpers of LauncherImage.h.
+namespace e2e {
 namespace {
-
-using e2e::describe;
-using e2e::Environment;
-using e2e::Invocation;
-using e2e::javaEscaped;
-using e2e::javaValue;
-using e2e::javaValues;
-using e2e::LauncherImage;
-using e2e::mainJarConfig;
-using e2e::RunResult;
-namespace fs = std::filesystem;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> all;
@@ -471,14 +462,6 @@ struct FailureCase {
     std::function<std::string(const LauncherImage&)> message;
 };
 
-// A failed launch exits with 1 and prints the plain message alone (no source
-// position) on standard error, and nothing on standard output.
-void expectFailure(const RunResult& result, const std::string& message) {
-    EXPECT_EQ(result.exitCode, 1) << describe(result);
-    EXPECT_EQ(result.err, message + "\n");
-    EXPECT_EQ(result.out, "");
-}
-
 TEST(LinuxLauncherFailure, ExitsWithOneAndThePlainMessage) {
     const FailureCase cases[] = {
         {"no configuration file", [](const LauncherImage&) {},
@@ -605,3 +588,4 @@ TEST(LinuxLauncherDebug, FailureRecordAndMessage) {
 }
 
 } // namespace
+} // namespace e2e

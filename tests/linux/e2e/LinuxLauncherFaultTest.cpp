@@ -20,18 +20,9 @@
 
 #include "LauncherImage.h"
 
+// The cases live in e2e, beside the helpers of LauncherImage.h.
+namespace e2e {
 namespace {
-
-using e2e::describe;
-using e2e::Invocation;
-using e2e::javaEscaped;
-using e2e::javaValue;
-using e2e::javaValues;
-using e2e::LauncherImage;
-using e2e::mainJarConfig;
-using e2e::runChild;
-using e2e::RunResult;
-namespace fs = std::filesystem;
 
 // Compares long texts without printing them whole.
 ::testing::AssertionResult sameText(const std::string& actual, const std::string& expected) {
@@ -69,12 +60,6 @@ std::string mostlyAsciiCharacters(size_t count) {
             i % 50 == 0 ? std::string("\xC3\xA4") : std::string(1, static_cast<char>('a' + i % 26));
     }
     return text;
-}
-
-void expectFailure(const RunResult& result, const std::string& message) {
-    EXPECT_EQ(result.exitCode, 1) << describe(result);
-    EXPECT_EQ(result.err, message + "\n");
-    EXPECT_EQ(result.out, "");
 }
 
 // 100 MB of recognised but unused values ("app.memory"), which the launcher keeps,
@@ -473,3 +458,4 @@ TEST(LinuxLauncherFault, LauncherWhosePathCannotBeReadSaysWhy) {
 }
 
 } // namespace
+} // namespace e2e

@@ -35,16 +35,9 @@
 
 #include "LauncherImage.h"
 
+// The cases live in e2e, beside the helpers of LauncherImage.h.
+namespace e2e {
 namespace {
-
-using e2e::describe;
-using e2e::Invocation;
-using e2e::javaValue;
-using e2e::javaValues;
-using e2e::LauncherImage;
-using e2e::mainJarConfig;
-using e2e::RunResult;
-namespace fs = std::filesystem;
 
 constexpr int memcheckFinding = 97;
 
@@ -131,3 +124,4 @@ TEST(LinuxLauncherValgrind, FullStartOfAJavaProgramThroughTheRestart) {
 }
 
 } // namespace
+} // namespace e2e

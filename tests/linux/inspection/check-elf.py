@@ -27,7 +27,7 @@ import zlib
 
 # The checks' shared part lives in tests/support.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
-from inspection_checks import CheckFailed, run_checks  # noqa: E402
+from inspection_checks import CheckFailed, parse_with_shared_arguments, run_checks  # noqa: E402
 
 CPP_RUNTIME = re.compile(r"^lib(stdc\+\+|gcc_s)\.so")
 
@@ -118,10 +118,7 @@ def parse_arguments():
     parser.add_argument("--allow-defined-by", nargs="*", default=[], metavar="LIBRARY",
                         help="names that these shared libraries define are not counted")
     parser.add_argument("--runtime-linked-in", action="store_true")
-    parser.add_argument("--no-debug-info", action="store_true")
-    parser.add_argument("--expect-failures", nargs="+", choices=sorted(CHECKS), metavar="CHECK")
-    parser.add_argument("file")
-    return parser.parse_args()
+    return parse_with_shared_arguments(parser, CHECKS)
 
 
 def main():

@@ -40,15 +40,11 @@ std::vector<std::string> ansi(const std::vector<std::wstring>& texts) {
     return result;
 }
 
-std::wstring parentPath(const std::wstring& path) {
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
 // The argument vector of the class-path configuration for the launcher at this
 // path, with these application arguments.
 std::vector<std::wstring> classPathArguments(const std::wstring& launcher,
                                              const std::vector<std::wstring>& arguments) {
-    const std::wstring root = parentPath(launcher);
+    const std::wstring root = e2e::parentPath(launcher);
     const std::wstring appDir = root + L"\\app";
     std::vector<std::wstring> expected{launcher,
                                        L"-classpath",
@@ -146,6 +142,17 @@ protected:
 
     std::vector<std::wstring> expectedArguments(const std::vector<std::wstring>& arguments) const {
         return classPathArguments(image.launcherPath(), arguments);
+    }
+
+    // The launcher ended with 0 after a restart whose child got the class-path
+    // configuration's vector with these arguments.
+    void expectRestartedChildGot(const StartedProcess& launcher,
+                                 const std::vector<std::wstring>& arguments) const {
+        EXPECT_EQ(launcher.exitCode(), 0u) << launcher.standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), launcher.id()) << "no restart";
+        EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
     }
 
     std::wstring pathWithAppDir() const { return pathWithoutAppDir + L";" + image.appDir(); }
@@ -626,12 +633,7 @@ TEST_F(WinLauncherE2e, TenThousandArgumentsReachTheRestartedChild) {
     for (int i = 0; i < 10000; ++i) {
         arguments.push_back(std::wstring(1, static_cast<wchar_t>(L'a' + i % 26)));
     }
-    const std::unique_ptr<StartedProcess> launcher = run(arguments);
-    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
-    const StandinReport result = report();
-    ASSERT_FALSE(result.empty()) << "the Java side never ran";
-    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
-    EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
+    expectRestartedChildGot(*run(arguments), arguments);
 }
 
 // The longest command line Windows takes, without its terminating zero.
@@ -649,12 +651,7 @@ TEST_F(WinLauncherE2e, CommandLineAtTheLimitReachesTheRestartedChildWhole) {
     }
     arguments.push_back(std::wstring(longestCommandLine - length - 1, L'f'));
     ASSERT_EQ(e2e::commandLine(image.launcherPath(), arguments).size(), longestCommandLine);
-    const std::unique_ptr<StartedProcess> launcher = run(arguments);
-    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
-    const StandinReport result = report();
-    ASSERT_FALSE(result.empty()) << "the Java side never ran";
-    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
-    EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
+    expectRestartedChildGot(*run(arguments), arguments);
 }
 
 TEST_F(WinLauncherE2e, EightThousandQuotesReachTheRestartedChild) {
@@ -669,11 +666,7 @@ TEST_F(WinLauncherE2e, EightThousandQuotesReachTheRestartedChild) {
     StartedProcess launcher(image.launcherPath(), e2e::CommandLineText{given}, environment, workDir,
                             outputDir);
     ASSERT_TRUE(launcher.waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
-    EXPECT_EQ(launcher.exitCode(), 0u) << launcher.standardError();
-    const StandinReport result = report();
-    ASSERT_FALSE(result.empty()) << "the Java side never ran";
-    EXPECT_NE(result.processId(), launcher.id()) << "no restart";
-    EXPECT_EQ(result.arguments(), ansi(expectedArguments(std::vector<std::wstring>(8000, L"\""))));
+    expectRestartedChildGot(launcher, std::vector<std::wstring>(8000, L"\""));
 }
 
 TEST_F(WinLauncherE2eGui, CommandLinePastTheLimitAfterQuotingFailsWithAMessage) {
@@ -808,7 +801,7 @@ protected:
         const std::wstring prefix = e2e::extendedPath(L"");
         if (length > 0 && length < MAX_PATH && std::wstring(shortPath).rfind(prefix, 0) == 0) {
             shortLauncherPath = shortPath + prefix.size();
-            shortAppDir = parentPath(shortLauncherPath) + L"\\app";
+            shortAppDir = e2e::parentPath(shortLauncherPath) + L"\\app";
         }
     }
 

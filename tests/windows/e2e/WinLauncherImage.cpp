@@ -30,11 +30,6 @@ std::string convert(UINT codePage, const std::wstring& text, DWORD flags = 0) {
     throw std::runtime_error(toUtf8(what) + " failed, error " + std::to_string(GetLastError()));
 }
 
-std::wstring parentPath(const std::wstring& path) {
-    const size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
-}
-
 void removeTree(const std::wstring& path) {
     WIN32_FIND_DATAW entry;
     HANDLE search = FindFirstFileW(extendedPath(path + L"\\*").c_str(), &entry);
@@ -105,6 +100,11 @@ std::wstring asciiUpperCase(const std::wstring& text) {
         }
     }
     return result;
+}
+
+std::wstring parentPath(const std::wstring& path) {
+    const size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
 }
 
 std::wstring extendedPath(const std::wstring& path) {

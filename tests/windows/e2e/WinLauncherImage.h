@@ -19,6 +19,9 @@ std::string toAnsi(const std::wstring& text);
 std::wstring buildPath(const char* path);
 // The text with a to z in capitals; other letters stay.
 std::wstring asciiUpperCase(const std::wstring& text);
+// The path without its last component ("\\" or "/" and what follows); empty
+// when it has only one.
+std::wstring parentPath(const std::wstring& path);
 
 // Directories deeper than MAX_PATH need the "\\?\" form in the file calls.
 std::wstring extendedPath(const std::wstring& path);

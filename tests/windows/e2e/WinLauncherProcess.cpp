@@ -10,13 +10,11 @@
 #include <tlhelp32.h>
 
 #include "WinLauncherImage.h"
+#include "WinMessageBoxes.h"
 
 namespace e2e {
 
 namespace {
-
-// The message text of a box is the static control with this id.
-constexpr int messageTextId = 0xFFFF;
 
 const wchar_t* const launcherVariables[] = {L"TARVIK_DEBUG"};
 const wchar_t standinPrefix[] = L"STANDIN_";
@@ -80,84 +78,14 @@ void endProcess(DWORD processId) {
     }
 }
 
-std::wstring windowText(HWND window) {
-    wchar_t buffer[4096] = {};
-    GetWindowTextW(window, buffer, 4096);
-    return buffer;
-}
-
-std::wstring className(HWND window) {
-    wchar_t buffer[256] = {};
-    GetClassNameW(window, buffer, 256);
-    return buffer;
-}
-
-std::wstring messageText(HWND box) {
-    wchar_t buffer[4096] = {};
-    GetDlgItemTextW(box, messageTextId, buffer, 4096);
-    return buffer;
-}
-
-struct BoxSearch {
-    std::set<DWORD> processes;
-    HWND found = nullptr;
-    DWORD owner = 0;
-};
-
-BOOL CALLBACK findBox(HWND window, LPARAM search) {
-    BoxSearch& wanted = *reinterpret_cast<BoxSearch*>(search);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (wanted.processes.count(owner) && IsWindowVisible(window) &&
-        className(window) == L"#32770") {
-        wanted.found = window;
-        wanted.owner = owner;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible dialog window of the process or of one it started.
+// A shown message box of the process or of one it started.
 HWND findMessageBox(DWORD processId, DWORD& owner) {
-    BoxSearch search;
-    search.processes.insert(processId);
+    std::set<DWORD> processes{processId};
     for (const DWORD descendant : descendantsOf(processId)) {
-        search.processes.insert(descendant);
+        processes.insert(descendant);
     }
-    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
-    owner = search.owner;
-    return search.found;
-}
-
-// Wine's start.exe runs a Unix program; it neither waits for it nor passes its
-// exit code on, so the caller watches the box close instead.
-void pressReturnIn(const std::wstring& caption) {
-    const std::wstring script = fromUtf8(LAUNCHER_E2E_CLOSE_BOX_SCRIPT);
-    const std::wstring start = L"C:\\windows\\system32\\start.exe";
-    std::wstring line = commandLine(start, {L"/unix", L"/bin/sh", script, caption});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION created{};
-    if (!CreateProcessW(start.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &created)) {
-        fail(L"CreateProcessW(" + line + L")");
-    }
-    if (WaitForSingleObject(created.hProcess, waitLimitMs) != WAIT_OBJECT_0) {
-        TerminateProcess(created.hProcess, 99);
-    }
-    CloseHandle(created.hThread);
-    CloseHandle(created.hProcess);
-}
-
-bool waitUntilClosed(HWND box) {
-    const ULONGLONG deadline = GetTickCount64() + waitLimitMs;
-    while (IsWindow(box) && IsWindowVisible(box)) {
-        if (GetTickCount64() > deadline) {
-            return false;
-        }
-        Sleep(20);
-    }
-    return true;
+    return test::findMessageBox([&processes](HWND, DWORD id) { return processes.count(id) != 0; },
+                                &owner);
 }
 
 } // namespace
@@ -395,10 +323,10 @@ std::vector<SeenBox> closeMessageBoxesUntilExit(const StartedProcess& process,
         const bool ended = !process.running();
         DWORD owner = 0;
         if (HWND box = findMessageBox(process.id(), owner)) {
-            const SeenBox current{windowText(box), messageText(box), owner};
+            const SeenBox current{test::windowText(box), test::messageText(box), owner};
             seen.push_back(current);
-            pressReturnIn(current.caption);
-            if (!waitUntilClosed(box)) {
+            test::closeMessageBox(box);
+            if (!test::waitUntilClosed(box, waitLimitMs)) {
                 failure = L"The message box \"" + current.caption + L"\" did not close";
                 process.endTree();
                 return seen;

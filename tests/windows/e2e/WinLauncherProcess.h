@@ -98,8 +98,8 @@ struct SeenBox {
 };
 
 // Watches the message boxes of a process and of the processes it started until
-// it ends. Each box is recorded and then closed as a user would: Return pressed in
-// it through xdotool, in the X display Wine draws on. A box that does not close,
+// it ends. Each box is recorded and then closed as its OK button closes it
+// (WinMessageBoxes.h), whatever else the display shows. A box that does not close,
 // or a process that does not end, within the wait limit makes `failure` non-empty
 // and the processes are ended.
 std::vector<SeenBox> closeMessageBoxesUntilExit(const StartedProcess& process,

@@ -1,5 +1,7 @@
 // Tests of the failure message box of app::wlaunch: a second thread finds the
-// boxes of this process, reads and closes them (only Win32 specific code).
+// boxes of this process, reads and closes them (only Win32 specific code). Other
+// tests may show boxes on the same display at the same time; only this
+// process's own are looked at.
 #include "WinApp.h"
 
 #include <atomic>
@@ -15,67 +17,25 @@
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "WinHeaders.h"
+#include "WinMessageBoxes.h"
 
 namespace {
-
-// The message text of a box is the static control with this id.
-constexpr int messageTextId = 0xFFFF;
 
 // How long the watcher looks for a box before it ends the process: the box
 // blocks the main thread, so a box that never shows would otherwise hang.
 constexpr auto searchLimit = std::chrono::seconds(60);
+// How long a box may take to close once it is told to.
+constexpr unsigned long closeLimitMs = 60000;
 
 struct SeenBox {
     WideString caption;
     WideString text;
 };
 
-WideString windowText(HWND window) {
-    wchar_t buffer[1024] = {};
-    GetWindowTextW(window, buffer, 1024);
-    return buffer;
-}
-
-WideString className(HWND window) {
-    wchar_t buffer[256] = {};
-    GetClassNameW(window, buffer, 256);
-    return buffer;
-}
-
-BOOL CALLBACK findStaticText(HWND child, LPARAM found) {
-    if (className(child) == L"Static" && !windowText(child).empty()) {
-        *reinterpret_cast<WideString*>(found) = windowText(child);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-WideString messageText(HWND box) {
-    wchar_t buffer[1024] = {};
-    if (GetDlgItemTextW(box, messageTextId, buffer, 1024) > 0) {
-        return buffer;
-    }
-    WideString found;
-    EnumChildWindows(box, findStaticText, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// A dialog-class top-level window of this process, whatever its caption.
-BOOL CALLBACK findOwnDialog(HWND window, LPARAM found) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId == GetCurrentProcessId() && IsWindowVisible(window) &&
-        className(window) == L"#32770") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND findOwnDialog() {
-    HWND found = nullptr;
-    EnumWindows(findOwnDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
+// A shown message box of this process.
+HWND findOwnMessageBox() {
+    return test::findMessageBox(
+        [](HWND, DWORD processId) { return processId == GetCurrentProcessId(); });
 }
 
 // Records and closes every message box of this process until it is stopped.
@@ -102,7 +62,7 @@ private:
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             const bool last = stopping;
-            if (HWND box = findOwnDialog()) {
+            if (HWND box = findOwnMessageBox()) {
                 close(box);
                 continue;
             }
@@ -123,11 +83,13 @@ private:
     void close(HWND box) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            seen.push_back({windowText(box), messageText(box)});
+            seen.push_back({test::windowText(box), test::messageText(box)});
         }
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        while (IsWindow(box)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        test::closeMessageBox(box);
+        if (!test::waitUntilClosed(box, closeLimitMs)) {
+            std::fprintf(stderr, "The message box did not close within %lu ms\n", closeLimitMs);
+            std::fflush(stderr);
+            std::_Exit(3);
         }
     }
 

@@ -14,7 +14,6 @@ namespace {
 
 const WideString childArgumentsVariable = L"TARVIK_EXECUTOR_TEST_CHILD_ARGUMENTS";
 const WideString childExitCodeVariable = L"TARVIK_EXECUTOR_TEST_CHILD_EXIT_CODE";
-const WideString childTestName = L"ExecutorChild.ChecksItsArgumentsAndExitsWithTheGivenCode";
 
 StringArray withProgram(const WideString& program, const StringArray& args) {
     StringArray all{program};
@@ -31,6 +30,10 @@ StringArray ownArguments() {
     const StringArray result(parts, parts + count);
     LocalFree(parts);
     return result;
+}
+
+bool isChild() {
+    return GetEnvironmentVariableW(childArgumentsVariable.c_str(), nullptr, 0) != 0;
 }
 
 } // namespace
@@ -82,13 +85,8 @@ WideString envValue(const WideString& name) {
 
 ChildEnvironment::ChildEnvironment(const WideString& program, const StringArray& args,
                                    DWORD exitCode) {
-    environment.set(L"GTEST_FILTER", childTestName);
     environment.set(childArgumentsVariable, encodeArguments(withProgram(program, args)));
     environment.set(childExitCodeVariable, std::to_wstring(exitCode));
-}
-
-bool isChild() {
-    return GetEnvironmentVariableW(childArgumentsVariable.c_str(), nullptr, 0) != 0;
 }
 
 void runAsChildWhenAsked() {

@@ -117,56 +117,66 @@ std::string lines(const std::vector<std::string>& all) {
 
 const std::string driverPath = LAUNCHER_TEST_JVM_DRIVER;
 
-TEST(LinuxRealJvm, ClassPathApplicationReceivesItsOptionsAndArguments) {
-    const test::TempDir dir;
-    const ChildResult result = runDriver(dir,
-                                         "[Application]\n"
-                                         "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
-                                         "app.mainclass=hello.app.PrintLaunch\n"
-                                         "[JavaOptions]\n"
-                                         "java-options=-Xmx64m\n"
-                                         "java-options=-Dtarvik.test.option=opt 1\n"
-                                         "[ArgOptions]\n"
-                                         "arguments=a b\n"
-                                         "arguments=\xC3\xA4\n",
-                                         {});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, lines({"class.path=" LAUNCHER_TEST_JAVA_CLASSES, "module.path=(null)",
-                                 "app.path=" + driverPath, "option=opt 1", "module=unnamed",
-                                 "pair=set by the launcher", "arg=a b", "arg=\\u00e4"}))
-        << result.err;
+// One application of each kind, and what the test Java program prints for it.
+struct ApplicationCase {
+    const char* name;
+    std::string config;
+    std::vector<std::string> args;
+    std::vector<std::string> printed;
+};
+
+const ApplicationCase applicationCases[] = {
+    {"ClassPath",
+     "[Application]\n"
+     "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+     "app.mainclass=hello.app.PrintLaunch\n"
+     "[JavaOptions]\n"
+     "java-options=-Xmx64m\n"
+     "java-options=-Dtarvik.test.option=opt 1\n"
+     "[ArgOptions]\n"
+     "arguments=a b\n"
+     "arguments=\xC3\xA4\n",
+     {},
+     {"class.path=" LAUNCHER_TEST_JAVA_CLASSES, "module.path=(null)", "app.path=" + driverPath,
+      "option=opt 1", "module=unnamed", "pair=set by the launcher", "arg=a b", "arg=\\u00e4"}},
+    {"MainJarWithCommandLineArguments",
+     "[Application]\n"
+     "app.mainjar=" LAUNCHER_TEST_JAVA_JAR "\n"
+     "[ArgOptions]\n"
+     "arguments=from the file\n",
+     {"x", "", "y z"},
+     {"class.path=" LAUNCHER_TEST_JAVA_JAR, "module.path=(null)", "app.path=" + driverPath,
+      "option=(null)", "module=unnamed", "pair=set by the launcher", "arg=x", "arg=", "arg=y z"}},
+    {"ModularInItsModule",
+     "[Application]\n"
+     "app.modulepath=" LAUNCHER_TEST_JAVA_MODULES "\n"
+     "app.mainmodule=hello.app/hello.app.PrintLaunch\n"
+     "[JavaOptions]\n"
+     "java-options=-Dtarvik.test.option=modular\n",
+     {"m"},
+     {"class.path=", "module.path=" LAUNCHER_TEST_JAVA_MODULES, "app.path=" + driverPath,
+      "option=modular", "module=hello.app", "pair=set by the launcher", "arg=m"}},
+};
+
+void PrintTo(const ApplicationCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(LinuxRealJvm, MainJarApplicationWithCommandLineArguments) {
+class LinuxRealJvmApplication : public ::testing::TestWithParam<ApplicationCase> {};
+
+// The application receives its options and arguments from the configuration and
+// the command line, the launcher's path and the launcher's variable.
+TEST_P(LinuxRealJvmApplication, ReceivesItsOptionsAndArguments) {
     const test::TempDir dir;
-    const ChildResult result = runDriver(dir,
-                                         "[Application]\n"
-                                         "app.mainjar=" LAUNCHER_TEST_JAVA_JAR "\n"
-                                         "[ArgOptions]\n"
-                                         "arguments=from the file\n",
-                                         {"x", "", "y z"});
+    const ChildResult result = runDriver(dir, GetParam().config, GetParam().args);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, lines({"class.path=" LAUNCHER_TEST_JAVA_JAR, "module.path=(null)",
-                                 "app.path=" + driverPath, "option=(null)", "module=unnamed",
-                                 "pair=set by the launcher", "arg=x", "arg=", "arg=y z"}))
-        << result.err;
+    EXPECT_EQ(result.out, lines(GetParam().printed)) << result.err;
 }
 
-TEST(LinuxRealJvm, ModularApplicationRunsInItsModule) {
-    const test::TempDir dir;
-    const ChildResult result = runDriver(dir,
-                                         "[Application]\n"
-                                         "app.modulepath=" LAUNCHER_TEST_JAVA_MODULES "\n"
-                                         "app.mainmodule=hello.app/hello.app.PrintLaunch\n"
-                                         "[JavaOptions]\n"
-                                         "java-options=-Dtarvik.test.option=modular\n",
-                                         {"m"});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, lines({"class.path=", "module.path=" LAUNCHER_TEST_JAVA_MODULES,
-                                 "app.path=" + driverPath, "option=modular", "module=hello.app",
-                                 "pair=set by the launcher", "arg=m"}))
-        << result.err;
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, LinuxRealJvmApplication, ::testing::ValuesIn(applicationCases),
+                         [](const ::testing::TestParamInfo<ApplicationCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 const char* const classPathConfig = "[Application]\n"
                                     "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 
+#include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "PlatformFacts.h"
 #include "TestFiles.h"
 
 namespace {
@@ -179,13 +181,13 @@ TEST(CfgFile, MissingFileFailsToOpenWithTheRuntimeErrorText) {
               "Error opening \"" + tstrings::encodeUtf8(path) + "\" file: " + errorTextOf(ENOENT));
 }
 
-TEST(CfgFile, DirectoryFailsToOpen) {
+// Windows refuses to open a directory (EACCES); Linux opens it and the read
+// fails (EISDIR). Either way it is an open error.
+TEST(CfgFile, DirectoryFailsToOpenWithThePlatformsErrorText) {
     test::TempDir dir;
-    const std::string expectedStart =
-        "Error opening \"" + tstrings::encodeUtf8(dir.path()) + "\" file: ";
-    const std::string message = loadFailure(dir.path());
-    EXPECT_EQ(message.rfind(expectedStart, 0), 0u) << message;
-    EXPECT_GT(message.size(), expectedStart.size()) << message;
+    EXPECT_EQ(loadFailure(dir.path()),
+              "Error opening \"" + tstrings::encodeUtf8(dir.path()) +
+                  "\" file: " + errorTextOf(test::platform::errnoOfReadingADirectory));
 }
 
 TEST(CfgFile, RelativePathIsReportedAsGiven) {
@@ -282,6 +284,45 @@ TEST(CfgFile, CopiesShareNothing) {
     const CfgFile::Properties& absent = original.getProperties(SectionName::ArgOptions);
     EXPECT_TRUE(absent.empty());
     EXPECT_EQ(&absent, &original.getProperties(SectionName::AppCDSJavaOptions));
+}
+
+// Windows matches environment names in any letter case, Linux only in their own.
+TEST(CfgFile, EnvironmentNamesMatchAsThePlatformSays) {
+    test::EnvGuard env;
+    // Cleared first: on Windows the other spellings name the same variables.
+    env.unset(L"tarvik_cfg_case");
+    env.unset(L"TARVIK_CFG_MIXED");
+    env.set(L"TARVIK_CFG_CASE", L"upper");
+    env.set(L"Tarvik_Cfg_Mixed", L"mixed");
+    CfgFile cfg;
+    cfg.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments,
+                         {L"$TARVIK_CFG_CASE", L"$tarvik_cfg_case", L"${Tarvik_Cfg_Case}",
+                          L"$TARVIK_CFG_MIXED", L"$Tarvik_Cfg_Mixed"});
+    const StringArray expected =
+        test::platform::environmentNamesIgnoreLetterCase
+            ? StringArray{L"upper", L"upper", L"upper", L"mixed", L"mixed"}
+            : StringArray{L"upper", L"$tarvik_cfg_case", L"${Tarvik_Cfg_Case}",
+                          L"$TARVIK_CFG_MIXED", L"mixed"};
+    EXPECT_EQ(cfg.expandMacros(Macros())
+                  .getProperties(SectionName::ArgOptions)
+                  .at(PropertyName::arguments),
+              expected);
+}
+
+// The Windows text mode ends the text at a Ctrl-Z byte, here in the middle of a
+// value: what follows, a whole section included, is not read. Without a text
+// mode (Linux) it is a character like any other.
+TEST(CfgFile, CtrlZEndsTheTextOnlyWhereThePlatformSays) {
+    const CfgFile cfg = CfgFile::load(fixture(L"ctrl-z.cfg"));
+    const CfgFile::Properties& application = cfg.getProperties(SectionName::Application);
+    const CfgFile::Properties& javaOptions = cfg.getProperties(SectionName::JavaOptions);
+    if (test::platform::ctrlZEndsTheText) {
+        EXPECT_EQ(application.at(PropertyName::mainClass), StringArray{L"Ma"});
+        EXPECT_TRUE(javaOptions.empty());
+    } else {
+        EXPECT_EQ(application.at(PropertyName::mainClass), StringArray{L"Ma\x1ain"});
+        EXPECT_EQ(javaOptions.at(PropertyName::javaOptions), StringArray{L"-Xmx1g"});
+    }
 }
 
 } // namespace

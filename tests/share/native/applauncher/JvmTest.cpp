@@ -9,6 +9,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "LogCapture.h"
+#include "PlatformFacts.h"
 #include "SysInfo.h"
 #include "TestFiles.h"
 
@@ -108,6 +109,32 @@ TEST(JvmInitFromConfigFile, ApplicationShapesGiveTheirArgumentVectors) {
     for (const ShapeCase& c : shapes()) {
         EXPECT_EQ(argumentsFor(c.config), c.expected) << c.label;
     }
+}
+
+// A launcher at /opt/hello/bin/Hello (C:\\opt\\hello\\bin\\Hello.exe) started with
+// "one two": the class path is joined with the platform's list separator.
+TEST(JvmInitFromConfigFile, HelloExampleElementForElement) {
+    const WideString jarA = test::platform::absolutePath(L"/opt/hello/lib/app/a.jar");
+    const WideString jarB = test::platform::absolutePath(L"/opt/hello/lib/app/b.jar");
+    CfgFile config;
+    config.setPropertyValue(Section::Application, Property::classPath, {jarA, jarB})
+        .setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"})
+        .setPropertyValue(Section::JavaOptions, Property::javaOptions, {L"-Xmx512m", L"-Dx=1"})
+        .setPropertyValue(Section::ArgOptions, Property::arguments, {L"one", L"two"});
+    const WideString P =
+        test::platform::absolutePath(L"/opt/hello/bin/Hello") + test::platform::executableSuffix;
+    Jvm jvm;
+    jvm.appendArgument(P).initFromConfigFile(config, P);
+    const StringArray expected{P,
+                               L"-classpath",
+                               jarA + test::platform::listSeparator + jarB,
+                               L"-Xmx512m",
+                               L"-Dx=1",
+                               L"-Dtarvik.app-path=" + P,
+                               L"hello.Main",
+                               L"one",
+                               L"two"};
+    EXPECT_EQ(jvm.arguments(), expected);
 }
 
 CfgFile withSplash(const StringArray& values) {

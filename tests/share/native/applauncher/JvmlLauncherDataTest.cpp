@@ -7,6 +7,7 @@
 #include "JavaRuntime.h"
 #include "LaunchBlock.h"
 #include "LogCapture.h"
+#include "PlatformFacts.h"
 
 namespace {
 
@@ -102,6 +103,51 @@ TEST(JvmlLauncherData, SizeFollowsTheFormulaAndEqualsTheFilledCount) {
             << d.label;
         expectBlockHolds(buffer.data(), size, d);
     }
+}
+
+// The worked example, every address and text at its offset: path 40-45,
+// argument list 46-77, argument texts 78, 86, 91 (to 96), name list 97-104, then
+// the name, the value list and the value, whose sizes depend on the platform's
+// environment text form: 123 bytes in all on Linux (UTF-8), 133 on Windows
+// (UTF-16).
+TEST(JvmlLauncherData, WorkedExampleHasEveryRegionInPlace) {
+    Jvm jvm;
+    jvm.setLibraryPath(L"j.dll")
+        .appendArgument(L"app.exe")
+        .appendArgument(L"-jar")
+        .appendArgument(L"x.jar")
+        .addEnvironmentPair(L"PATH", L"C:\\a");
+    const std::string name = test::platform::launchDataEnvironmentText(L"PATH");
+    const std::string value = test::platform::launchDataEnvironmentText(L"C:\\a");
+    const size_t valueList = 105 + name.size();
+    const size_t valueText = valueList + 8;
+    const size_t size = valueText + value.size();
+    const LaunchData data(jvm);
+    ASSERT_EQ(data.size(), static_cast<std::int32_t>(size));
+    std::vector<unsigned char> buffer(size, 0xEE);
+    ASSERT_EQ(data.fill(buffer, static_cast<std::int32_t>(size)),
+              reinterpret_cast<JvmlLauncherData*>(buffer.data()));
+    const unsigned char* base = buffer.data();
+
+    EXPECT_EQ(addressAt(base, 0), base + 40);
+    EXPECT_EQ(readAt<std::int32_t>(base, 8), 3);
+    EXPECT_EQ(readAt<std::int32_t>(base, 12), 1);
+    EXPECT_EQ(addressAt(base, 16), base + 46);
+    EXPECT_EQ(addressAt(base, 24), base + 97);
+    EXPECT_EQ(addressAt(base, 32), base + valueList);
+
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 40), 6), std::string("j.dll\0", 6));
+    EXPECT_EQ(addressAt(base, 46), base + 78);
+    EXPECT_EQ(addressAt(base, 54), base + 86);
+    EXPECT_EQ(addressAt(base, 62), base + 91);
+    EXPECT_EQ(addressAt(base, 70), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 78), 19),
+              std::string("app.exe\0-jar\0x.jar\0", 19));
+
+    EXPECT_EQ(addressAt(base, 97), base + 105);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 105), name.size()), name);
+    EXPECT_EQ(addressAt(base, valueList), base + valueText);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + valueText), value.size()), value);
 }
 
 TEST(JvmlLauncherData, NonAsciiTextsSizeAsTheirConvertedBytes) {

@@ -6,6 +6,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "LogCapture.h"
+#include "PlatformFacts.h"
 #include "TestFiles.h"
 
 namespace {
@@ -131,6 +132,18 @@ TEST(PackageFile, DirectoryNamedLikeTheFileCannotBeOpened) {
                   std::string::npos)
             << composed;
     }
+}
+
+// The Windows text mode ends the text at a Ctrl-Z byte; without a text mode
+// (Linux) it is part of the name.
+TEST(PackageFile, CtrlZEndsTheNameOnlyWhereThePlatformSays) {
+    test::TempDir appDir;
+    appDir.write(L".package", "My\x1a"
+                              "App\r\n");
+    EXPECT_EQ(PackageFile::loadFromAppDir(appDir.path()).packageName(),
+              test::platform::ctrlZEndsTheText ? WideString(L"My")
+                                               : WideString(L"My\x1a"
+                                                            L"App"));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-// The worked example of the launch-data block on Windows, where environment texts
-// are UTF-16: every address and text at its documented offset.
+// Windows cases of the launch-data block: arguments in the ANSI code page.
 #include "JvmLauncher.h"
 
 #include <gtest/gtest.h>
@@ -9,45 +8,6 @@
 #include "WinHeaders.h"
 
 namespace {
-
-using test::addressAt;
-using test::readAt;
-
-TEST(WinJvmlLauncherData, WorkedExampleHas133BytesWithEveryRegionInPlace) {
-    Jvm jvm;
-    jvm.setLibraryPath(L"j.dll")
-        .appendArgument(L"app.exe")
-        .appendArgument(L"-jar")
-        .appendArgument(L"x.jar")
-        .addEnvironmentPair(L"PATH", L"C:\\a");
-    const test::LaunchData data(jvm);
-    ASSERT_EQ(data.size(), 133);
-    std::vector<unsigned char> buffer(133, 0xEE);
-    ASSERT_EQ(data.fill(buffer, 133), reinterpret_cast<JvmlLauncherData*>(buffer.data()));
-    const unsigned char* base = buffer.data();
-
-    EXPECT_EQ(addressAt(base, 0), base + 40);
-    EXPECT_EQ(readAt<std::int32_t>(base, 8), 3);
-    EXPECT_EQ(readAt<std::int32_t>(base, 12), 1);
-    EXPECT_EQ(addressAt(base, 16), base + 46);
-    EXPECT_EQ(addressAt(base, 24), base + 97);
-    EXPECT_EQ(addressAt(base, 32), base + 115);
-
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 40), 6), std::string("j.dll\0", 6));
-    EXPECT_EQ(addressAt(base, 46), base + 78);
-    EXPECT_EQ(addressAt(base, 54), base + 86);
-    EXPECT_EQ(addressAt(base, 62), base + 91);
-    EXPECT_EQ(addressAt(base, 70), nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 78), 19),
-              std::string("app.exe\0-jar\0x.jar\0", 19));
-
-    EXPECT_EQ(addressAt(base, 97), base + 105);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 105), 10),
-              std::string("P\0A\0T\0H\0\0\0", 10));
-    EXPECT_EQ(addressAt(base, 115), base + 123);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(base + 123), 10),
-              std::string("C\0:\0\\\0a\0\0\0", 10));
-}
 
 TEST(WinJvmlLauncherData, EachArgumentThatLosesCharactersGetsOneWarning) {
     ASSERT_EQ(GetACP(), 1252u) << "the expected bytes are those of Windows-1252";

@@ -1,10 +1,8 @@
-// Tests of the image layout and the per-user configuration directories of a Windows launcher.
+// Tests of the image layout around a Windows launcher.
 #include "LaunchSequence.h"
 
 #include <gtest/gtest.h>
 
-#include "EnvGuard.h"
-#include "LogCapture.h"
 #include "PlatformConventions.h"
 
 namespace {
@@ -33,37 +31,6 @@ TEST(WinLaunchSequence, ImageLayoutAroundTheLauncher) {
         EXPECT_EQ(layout.appDir, c.appDir);
         EXPECT_EQ(layout.runtimeDir, c.runtimeDir);
         EXPECT_EQ(PlatformConventions::launcherDirectory(c.launcher), c.root);
-    }
-}
-
-// The per-user configuration directories of a package "hello": LOCALAPPDATA's
-// first, then APPDATA's; an unset variable is reported and left out.
-TEST(WinLaunchSequence, UserLookupDirsComeFromLocalAppDataThenAppData) {
-    const struct {
-        const wchar_t* localAppData;
-        const wchar_t* appData;
-        StringArray dirs;
-        size_t errors;
-    } cases[] = {
-        {L"C:\\L", L"C:\\R", {L"C:\\L\\hello", L"C:\\R\\hello"}, 0},
-        {nullptr, L"C:\\R", {L"C:\\R\\hello"}, 1},
-        {L"C:\\L", nullptr, {L"C:\\L\\hello"}, 1},
-        {nullptr, nullptr, {}, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "case " << &c - cases);
-        test::EnvGuard env;
-        for (const auto& variable : {std::make_pair(L"LOCALAPPDATA", c.localAppData),
-                                     std::make_pair(L"APPDATA", c.appData)}) {
-            if (variable.second) {
-                env.set(variable.first, variable.second);
-            } else {
-                env.unset(variable.first);
-            }
-        }
-        test::LogCapture capture;
-        EXPECT_EQ(userCfgFileLookupDirs(L"hello"), c.dirs);
-        EXPECT_EQ(capture.messages(L"ERROR").size(), c.errors);
     }
 }
 

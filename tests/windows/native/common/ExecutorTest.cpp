@@ -1,7 +1,7 @@
 // Tests of the child process start: the command-line text against the real
 // CommandLineToArgvW, the creation flags, the records, and real children. The
-// children are this test program itself, started in child mode (see
-// ExecutorChild below), which checks the arguments it received.
+// children are this test program itself, started in child mode (WinTestChild.h),
+// which checks the arguments it received.
 #include "Executor.h"
 
 #include <shellapi.h>
@@ -46,8 +46,7 @@ using test::ChildEnvironment;
 using test::childSawOtherArguments;
 using test::thisExecutablePath;
 
-// Arguments that each break some naive quoting rule; none looks like a gtest
-// option, which the child's gtest would act on.
+// Arguments that each break some naive quoting rule.
 const StringArray nastyArguments = {
     L"",
     L"plain",
@@ -542,18 +541,6 @@ TEST(ExecutorStart, FailureRightAfterTheCreationEndsTheSuspendedChild) {
                                                  program + L") succeeded; PID=" + pid,
                                              L"TerminateProcess(PID=" + pid + L")"}));
     EXPECT_TRUE(endedAsAbandoned(pid));
-}
-
-// ---- child mode ----------------------------------------------------------------------
-
-// Runs only in a child started by the tests above (the environment selects it):
-// compares the whole command line, split as every Windows program splits it, with
-// the expected vector and exits with the code asked for. Skipped otherwise.
-TEST(ExecutorChild, ChecksItsArgumentsAndExitsWithTheGivenCode) {
-    if (!test::isChild()) {
-        GTEST_SKIP() << "runs only as the child of the Executor tests";
-    }
-    test::runAsChildWhenAsked();
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+# DisplayTests.cmake - launcher_add_display_tests(): the tests that show windows
+# under Wine, one CTest test per gtest case. Like gtest_discover_tests in its
+# PRE_TEST mode, the cases are listed when CTest starts (listing needs no
+# display); unlike it, a skipped case fails unless SKIPPED_CASES_ALLOWED (then it
+# counts as skipped), a run of no case fails, and so does a listing that fails
+# or finds nothing. Each case runs on the test run's X server (the fixture
+# test_display).
+#
+#   launcher_add_display_tests(TARGET [FILTER gtest-filter] [TIMEOUT seconds]
+#                              [SKIPPED_CASES_ALLOWED])
+
+set(launcher_display_tests_script ${CMAKE_CURRENT_LIST_DIR}/add-display-tests.cmake)
+
+function(launcher_add_display_tests target)
+    cmake_parse_arguments(arg "SKIPPED_CASES_ALLOWED" "FILTER;TIMEOUT" "" ${ARGN})
+    if(NOT arg_FILTER)
+        set(arg_FILTER "*")
+    endif()
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 180)
+    endif()
+    set(runner /bin/sh ${LAUNCHER_TEST_RUNNER} ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_display_tests.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"set(display_tests_program [==[$<TARGET_FILE:${target}>]==])
+set(display_tests_runner [==[${runner}]==])
+set(display_tests_filter [==[${arg_FILTER}]==])
+set(display_tests_timeout ${arg_TIMEOUT})
+set(display_tests_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(display_tests_state [==[${LAUNCHER_TEST_DISPLAY_DIR}]==])
+set(display_tests_skips_allowed ${arg_SKIPPED_CASES_ALLOWED})
+include([==[${launcher_display_tests_script}]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
