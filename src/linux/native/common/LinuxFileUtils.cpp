@@ -128,6 +128,46 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     return isReadable(stream);
 }
 
+ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
+    // Opened and asked as openInputFile does; the bytes are then read from that
+    // descriptor.
+    const Descriptor opened(
+        open(tstrings::encodeAnsi(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (opened.get() < 0) {
+        return ReadOutcome::NotOpened;
+    }
+    struct stat status;
+    if (fstat(opened.get(), &status) != 0) {
+        return ReadOutcome::NotOpened;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return ReadOutcome::NotOpened;
+    }
+    // Room for the whole file and one byte more, so that the read that finds the
+    // end needs no growth; a file that grew since it was asked about gets more.
+    bytes.assign(static_cast<size_t>(status.st_size) + 1, '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            bytes.resize(2 * bytes.size());
+        }
+        const ssize_t count = read(opened.get(), &bytes[used], bytes.size() - used);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            bytes.resize(used);
+            if (count == 0) {
+                return ReadOutcome::Read;
+            }
+            // A first read that fails is what openInputFile's peek finds.
+            return used == 0 ? ReadOutcome::NotOpened : ReadOutcome::NotReadToEnd;
+        }
+        used += static_cast<size_t>(count);
+    }
+}
+
 bool textModeTranslatesLineEnds() {
     return false;
 }

@@ -3,7 +3,6 @@
 #include "CfgFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
@@ -210,6 +209,12 @@ private:
     std::map<WideString, WideString> environment;
 };
 
+// Whether the value holds a unit that can start a macro reference or an escape.
+bool hasSpecialUnits(const WideString& value) {
+    return std::any_of(value.begin(), value.end(),
+                       [](wchar_t unit) { return unit == L'$' || unit == L'\\'; });
+}
+
 // "Map [<from>] into [<to>]", made in one allocation: there is one such record
 // for every changed value.
 WideString mappingMessage(const WideString& from, const WideString& to) {
@@ -306,23 +311,43 @@ std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
 }
 
 CfgFile CfgFile::load(const WideString& path) {
-    std::ifstream stream;
-    if (!FileUtils::openInputFile(stream, path)) {
+    // Read whole rather than through a file stream: a stream sets up a locale,
+    // which costs more than the reading of a usual configuration.
+    std::string bytes;
+    const FileUtils::ReadOutcome outcome = FileUtils::readInputFile(path, bytes);
+    if (outcome == FileUtils::ReadOutcome::NotOpened) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));
     }
+    // The lines read before a failed read are parsed first, as a stream's getline
+    // hands them over; a line that the failure cut short is not one of them.
+    std::string error;
+    if (outcome == FileUtils::ReadOutcome::NotReadToEnd) {
+        error = runtimeErrorText();
+        const size_t lastLineFeed = bytes.rfind('\n');
+        bytes.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
+    }
     CfgFile result;
     SectionCollector collector(result.sections);
-    std::string bytes;
+    std::string bytesOfLine;
     size_t lineNumber = 0;
-    while (std::getline(stream, bytes)) {
+    // The lines as a stream's getline hands them over: each up to its LF, and the
+    // bytes after the last LF, if any, as the last line.
+    for (size_t start = 0; start < bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        const bool endedByLineFeed = end != std::string::npos;
+        if (!endedByLineFeed) {
+            end = bytes.size();
+        }
+        bytesOfLine.assign(bytes, start, end - start);
+        start = endedByLineFeed ? end + 1 : end;
         ++lineNumber;
         // A line that ended at the end of the file had no LF, so its CR is its own.
-        if (!stream.eof() && !FileUtils::textModeTranslatesLineEnds()) {
-            dropCarriageReturn(bytes);
+        if (endedByLineFeed && !FileUtils::textModeTranslatesLineEnds()) {
+            dropCarriageReturn(bytesOfLine);
         }
-        const WideString line = decodeLine(bytes);
+        const WideString line = decodeLine(bytesOfLine);
         if (line.empty() || line[0] == L';') {
             continue;
         }
@@ -337,8 +362,7 @@ CfgFile CfgFile::load(const WideString& path) {
         }
         collector.startSection(std::wstring_view(line).substr(1, close - 1));
     }
-    if (!stream.eof()) {
-        const std::string error = runtimeErrorText();
+    if (outcome == FileUtils::ReadOutcome::NotReadToEnd) {
         JP_THROW_MESSAGE(L"Failed to read \"" << path << L"\" file up to the end: "
                                               << tstrings::decodeUtf8(error));
     }
@@ -373,7 +397,9 @@ CfgFile CfgFile::expandMacros(const Macros& macros) const {
     std::vector<TokenList> tokenLists;
     tokenLists.reserve(countValues(sections));
     forEachValue(sections, [&tokenLists](const WideString& value) {
-        tokenLists.push_back(MacroToken::tokenize(value));
+        // A value without "$" or a backslash is one literal run, or nothing: it
+        // expands to itself, and an empty list stands for it.
+        tokenLists.push_back(hasSpecialUnits(value) ? MacroToken::tokenize(value) : TokenList());
     });
     const MacroValues values(macros, tokenLists);
     // The copy is built from the expanded values, in the visiting order of the
@@ -389,7 +415,9 @@ CfgFile CfgFile::expandMacros(const Macros& macros) const {
                 properties.emplace_hint(properties.end(), property.first, StringArray())->second;
             expanded.reserve(property.second.size());
             for (const WideString& value : property.second) {
-                expanded.push_back(expand_macros(value, *tokens++, values));
+                const TokenList& valueTokens = *tokens++;
+                expanded.push_back(valueTokens.empty() ? value
+                                                       : expand_macros(value, valueTokens, values));
             }
         }
     }

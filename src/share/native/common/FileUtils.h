@@ -37,6 +37,14 @@ bool isRegularFile(const WideString& path);
 // (Linux) every byte comes as it is, and readers of text files drop a CR that
 // ends a line themselves (see textModeTranslatesLineEnds).
 bool openInputFile(std::ifstream& stream, const WideString& path);
+// What readInputFile came to.
+enum class ReadOutcome { Read, NotOpened, NotReadToEnd };
+// Reads the whole file into `bytes` as a stream that openInputFile opened would
+// hand it over, without setting up a stream: the file is refused, or its first
+// read fails, as openInputFile would refuse it (NotOpened); a later read that
+// fails ends it early (NotReadToEnd, with what was read before in `bytes`). On
+// either failure errno tells why.
+ReadOutcome readInputFile(const WideString& path, std::string& bytes);
 // True when openInputFile's text mode hands over CR LF as LF already.
 bool textModeTranslatesLineEnds();
 // True when the opened stream can be read (the peek that openInputFile makes).

@@ -13,10 +13,22 @@ namespace {
 // Zero-initialised at load time: TRACE as the minimum level, no appender.
 Logger theLogger;
 
+// The default appender: records in the stream appender's form on the standard
+// output, whose stream is set up when the first record is written. Setting up a
+// stream (its locale) costs more than the rest of a start spends on records, and
+// the runner usually installs its own appender before any record.
+class StandardOutputLogAppender : public LogAppender {
+public:
+    void append(const LogEntry& entry) override {
+        StreamLogAppender(&LogPlatform::standardOutput()).append(entry);
+    }
+};
+
 // The default appender is built in place on first use and never destroyed, so
 // records written while the process exits still have a sink.
-alignas(StreamLogAppender) unsigned char defaultAppenderStorage[sizeof(StreamLogAppender)];
-StreamLogAppender* defaultAppender = nullptr;
+alignas(StandardOutputLogAppender) unsigned char defaultAppenderStorage[sizeof(
+    StandardOutputLogAppender)];
+StandardOutputLogAppender* defaultAppender = nullptr;
 
 constexpr size_t processNameCapacity = 260;
 wchar_t processNameBuffer[processNameCapacity] = L"Unknown";
@@ -109,12 +121,10 @@ MessageStream::~MessageStream() {
 Logger& Logger::instance() {
     if (!theLogger.appender) {
         if (!defaultAppender) {
-            defaultAppender =
-                new (defaultAppenderStorage) StreamLogAppender(&LogPlatform::standardOutput());
+            defaultAppender = new (defaultAppenderStorage) StandardOutputLogAppender();
         }
         theLogger.appender = defaultAppender;
     }
-    setUpProcessName();
     return theLogger;
 }
 
@@ -147,6 +157,8 @@ void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t*
     if (!keepsRecords()) {
         return;
     }
+    // Only a kept record shows the process name: it is worked out for the first.
+    setUpProcessName();
     LogEntry entry{};
     entry.time = LogPlatform::localTime();
     entry.processId = LogPlatform::currentProcessId();

@@ -75,8 +75,9 @@ public:
 
 class Logger {
 public:
-    // The logger, with its default appender and the process name set up on first
-    // use. Installing a null appender makes the next call restore the default.
+    // The logger, with its default appender set up on first use; the process name
+    // is worked out for the first record that is kept.
+    // Installing a null appender makes the next call restore the default.
     static Logger& instance();
 
     bool isEnabled(LogLevel level) const {
@@ -193,20 +194,21 @@ std::ostream& standardError();
     }(signature))
 #define JP_CACHED_FUNCTION_NAME JP_CACHED_NAME_OF(__PRETTY_FUNCTION__)
 
-// The function name a statement hands to Logger::write: worked out only for a
-// record that is kept.
-#define JP_RECORDED_FUNCTION_NAME(logger)                                                          \
-    ((logger).keepsRecords() ? JP_CACHED_FUNCTION_NAME.c_str() : nullptr)
+// Whether a statement at `level` makes a record: its level is enabled, and the
+// current appender keeps records. The silent appender would drop the record
+// unread, so its message is not built: a start that logs nothing then sets up no
+// text stream (and no locale) at all.
+#define JP_MAKES_RECORD(logger, level) ((logger).isEnabled(level) && (logger).keepsRecords())
 
-// The log statement: the message is built only when the level is enabled.
+// The log statement: the message is built only when a record is made.
 // `message` is anything a wide stream takes.
 #define JP_LOG(level, message)                                                                     \
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
-        if (jpLogger_.isEnabled(level)) {                                                          \
+        if (JP_MAKES_RECORD(jpLogger_, level)) {                                                   \
             ::MessageStream jpText_;                                                               \
             jpText_.stream() << message;                                                           \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_RECORDED_FUNCTION_NAME(jpLogger_),   \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(),        \
                             jpText_.str());                                                        \
         }                                                                                          \
     } while (false)
@@ -217,9 +219,8 @@ std::ostream& standardError();
 #define JP_LOG_TEXT(level, text)                                                                   \
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
-        if (jpLogger_.isEnabled(level)) {                                                          \
-            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_RECORDED_FUNCTION_NAME(jpLogger_),   \
-                            text);                                                                 \
+        if (JP_MAKES_RECORD(jpLogger_, level)) {                                                   \
+            jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(), text); \
         }                                                                                          \
     } while (false)
 

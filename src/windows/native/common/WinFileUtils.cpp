@@ -76,6 +76,21 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     return isReadable(stream);
 }
 
+ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
+    std::ifstream stream;
+    if (!openInputFile(stream, path)) {
+        return ReadOutcome::NotOpened;
+    }
+    bytes.clear();
+    char buffer[8192];
+    do {
+        stream.read(buffer, sizeof(buffer));
+        bytes.append(buffer, static_cast<size_t>(stream.gcount()));
+    } while (stream);
+    // A read that fails sets the stream bad without reaching the end.
+    return stream.eof() ? ReadOutcome::Read : ReadOutcome::NotReadToEnd;
+}
+
 bool textModeTranslatesLineEnds() {
     return true;
 }

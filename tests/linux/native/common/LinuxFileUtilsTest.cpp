@@ -97,7 +97,55 @@ TEST(LinuxFileUtils, OnlyRegularFilesAreOpened) {
         } else {
             EXPECT_EQ(errno, c.error);
         }
+        std::string bytes;
+        errno = 0;
+        EXPECT_EQ(FileUtils::readInputFile(c.path, bytes),
+                  c.regular ? FileUtils::ReadOutcome::Read : FileUtils::ReadOutcome::NotOpened);
+        if (c.regular) {
+            EXPECT_EQ(bytes, "text");
+        } else {
+            EXPECT_EQ(errno, c.error);
+        }
     }
+}
+
+// The whole file comes as it is, CR and NUL bytes included; a file whose size
+// says less than it holds (those of /proc say 0) is read to its end all the same.
+TEST(LinuxFileUtils, ReadInputFileReadsEveryByte) {
+    const test::TempDir dir;
+    const std::string text = std::string("a\r\n\0b\n", 6) + std::string(100000, 'x');
+    const struct {
+        WideString path;
+        std::string expected;
+    } cases[] = {
+        {dir.write(L"empty", ""), ""},
+        {dir.write(L"bytes", text), text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.path));
+        std::string bytes = "left over";
+        EXPECT_EQ(FileUtils::readInputFile(c.path, bytes), FileUtils::ReadOutcome::Read);
+        EXPECT_EQ(bytes, c.expected);
+    }
+    std::string status;
+    ASSERT_EQ(FileUtils::readInputFile(L"/proc/self/status", status), FileUtils::ReadOutcome::Read);
+    EXPECT_NE(status.find("\nPid:\t"), std::string::npos) << status;
+}
+
+// /proc/self/mem is a regular file whose first read fails (nothing is mapped at
+// address 0): it counts as not opened, as the peek of openInputFile finds.
+TEST(LinuxFileUtils, AFileWhoseFirstReadFailsIsNotOpened) {
+    std::ifstream stream;
+    errno = 0;
+    EXPECT_FALSE(FileUtils::openInputFile(stream, L"/proc/self/mem"));
+    const int streamError = errno;
+    std::string bytes;
+    errno = 0;
+    EXPECT_EQ(FileUtils::readInputFile(L"/proc/self/mem", bytes),
+              FileUtils::ReadOutcome::NotOpened);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(streamError, EIO);
+    EXPECT_EQ(bytes, "");
 }
 
 } // namespace

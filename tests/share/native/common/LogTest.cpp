@@ -92,14 +92,24 @@ TEST(Log, NullAppenderFallsBackToStandardOutput) {
         << captured.str();
 }
 
-TEST(Log, StatementsBuildNoMessageForADisabledAppenderButStillWrite) {
+// The level stays enabled (the minimum level is TRACE), but the silent appender
+// would drop the record unread: its message is not built. An appender that keeps
+// records gets the message built once.
+TEST(Log, StatementsBuildTheirMessageOnlyForAnAppenderThatKeepsRecords) {
     NopLogAppender nop;
     LogAppender* saved = Logger::instance().currentAppender();
     Logger::instance().installAppender(&nop);
     int evaluated = 0;
     LOG_TRACE(L"counted " << ++evaluated);
+    LOG_TRACE_TEXT(L"counted " + std::to_wstring(++evaluated));
     Logger::instance().installAppender(saved);
-    EXPECT_EQ(evaluated, 1); // the minimum level stays TRACE
+    EXPECT_TRUE(Logger::instance().isEnabled(LogLevel::TRACE));
+    EXPECT_EQ(evaluated, 0);
+    test::LogCapture capture;
+    LOG_TRACE(L"counted " << ++evaluated);
+    LOG_TRACE_TEXT(L"counted " + std::to_wstring(++evaluated));
+    EXPECT_EQ(evaluated, 2);
+    EXPECT_EQ(capture.messages(L"TRACE"), (std::vector<WideString>{L"counted 1", L"counted 2"}));
 }
 
 TEST(Log, TeeWritesFirstThenSecondAndSkipsNull) {
