@@ -76,6 +76,23 @@ WideString currentDirectory() {
     return tstrings::decodeLocale(directory.get());
 }
 
+// Opens the file for reading if it is a regular file after following links,
+// else gives an empty owner with errno telling why. Opening does not wait for a
+// FIFO's writer, and the type is asked of what was opened.
+ScopedDescriptor openRegularFile(const std::string& name) {
+    ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (!opened || fstat(opened.get(), &status) != 0) {
+        return ScopedDescriptor();
+    }
+    if (!S_ISREG(status.st_mode)) {
+        opened.reset();
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return ScopedDescriptor();
+    }
+    return opened;
+}
+
 } // namespace
 
 bool isPathSeparator(wchar_t unit) {
@@ -104,19 +121,10 @@ bool isRegularFile(const WideString& path) {
 
 bool openInputFile(std::ifstream& stream, const WideString& path) {
     const std::string name = tstrings::encodeAnsi(path);
-    // Opening does not wait for a FIFO's writer, and the type is asked of what was
-    // opened; the stream then opens that very file through the descriptor's link,
-    // so nothing can be put in its place between the check and the reading.
-    const ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // The stream opens the very file that was checked through the descriptor's
+    // link, so nothing can be put in its place between the check and the reading.
+    const ScopedDescriptor opened = openRegularFile(name);
     if (!opened) {
-        return false;
-    }
-    struct stat status;
-    if (fstat(opened.get(), &status) != 0) {
-        return false;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     stream.open("/proc/self/fd/" + std::to_string(opened.get()), std::ios::in | std::ios::binary);
@@ -129,19 +137,9 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
 }
 
 ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
-    // Opened and asked as openInputFile does; the bytes are then read from that
-    // descriptor.
-    const Descriptor opened(
-        open(tstrings::encodeAnsi(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (opened.get() < 0) {
-        return ReadOutcome::NotOpened;
-    }
+    const ScopedDescriptor opened = openRegularFile(tstrings::encodeAnsi(path));
     struct stat status;
-    if (fstat(opened.get(), &status) != 0) {
-        return ReadOutcome::NotOpened;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (!opened || fstat(opened.get(), &status) != 0) {
         return ReadOutcome::NotOpened;
     }
     // Room for the whole file and one byte more, so that the read that finds the
