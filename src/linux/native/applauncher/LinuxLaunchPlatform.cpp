@@ -5,6 +5,7 @@
 #include "LinuxLaunchPlatform.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -55,24 +56,75 @@ std::string processStartTime() {
     return begin < stat.size() ? stat.substr(begin, end - begin) : std::string();
 }
 
-// The process id and the start time, both kept by execve: a process that later
-// gets the same id, and inherited the variable from one that the Java
-// application started, is not this one.
+// The process id and the start time, both kept by execve, as the trace of a
+// continued start names the process.
 WideString ownProcess() {
     return std::to_wstring(getpid()) + L"." + tstrings::widen(processStartTime());
+}
+
+// The decimal digits of a number, without the C library's formatting.
+WideString decimal(unsigned long long value) {
+    WideString digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+// Now, in the clock and the unit of a process's start time in /proc: clock
+// ticks since boot.
+unsigned long long bootTimeInTicks() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const unsigned long long ticksPerSecond = static_cast<unsigned long long>(sysconf(_SC_CLK_TCK));
+    return static_cast<unsigned long long>(now.tv_sec) * ticksPerSecond +
+           static_cast<unsigned long long>(now.tv_nsec) * ticksPerSecond / 1000000000ULL;
+}
+
+// Reads the leading digits of `text` from `position` on; false without any.
+bool readNumber(const WideString& text, size_t& position, unsigned long long& number) {
+    const size_t begin = position;
+    number = 0;
+    while (position < text.size() && text[position] >= L'0' && text[position] <= L'9') {
+        number = number * 10 + static_cast<unsigned long long>(text[position] - L'0');
+        ++position;
+    }
+    return position > begin;
+}
+
+// The mark "PID.TICKS:LIBRARY" names the process that wrote it and when, so
+// that writing it needs no look into /proc. The mark is this process's when the
+// id is its own and the time is not before the process started: execve keeps
+// the id, and a process that later gets the same id, and inherited the mark from
+// one that the Java application started, began after the mark was written.
+// Without /proc the id alone decides.
+bool isOwnMark(unsigned long long pid, unsigned long long ticks) {
+    if (pid != static_cast<unsigned long long>(getpid())) {
+        return false;
+    }
+    const WideString startTime = tstrings::widen(processStartTime());
+    size_t position = 0;
+    unsigned long long started = 0;
+    if (!readNumber(startTime, position, started) || position != startTime.size()) {
+        return true;
+    }
+    return ticks >= started;
 }
 
 // The Java launcher library of the JVM start that this process began before the
 // runtime ran it again; the empty text for a start of its own.
 WideString libraryOfEarlierJvmStart() {
     const WideString mark = SysInfo::envVariableOrDefault(jvmStartMarker, L"");
-    if (mark.empty()) {
-        // The usual start: /proc/self/stat need not be read.
+    size_t position = 0;
+    unsigned long long pid = 0;
+    unsigned long long ticks = 0;
+    if (!readNumber(mark, position, pid) || position == mark.size() || mark[position++] != L'.' ||
+        !readNumber(mark, position, ticks) || position == mark.size() || mark[position++] != L':' ||
+        !isOwnMark(pid, ticks)) {
         return WideString();
     }
-    const WideString prefix = ownProcess() + L":";
-    return tstrings::hasPrefix(mark, prefix, tstrings::EXACT) ? mark.substr(prefix.size())
-                                                              : WideString();
+    return mark.substr(position);
 }
 
 // The arguments are those of the earlier JLI_Launch call, program name included;
@@ -125,5 +177,7 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
 }
 
 void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
-    SysInfo::setEnvVariable(jvmStartMarker, ownProcess() + L":" + libraryPath);
+    SysInfo::setEnvVariable(jvmStartMarker, decimal(static_cast<unsigned long long>(getpid())) +
+                                                L"." + decimal(bootTimeInTicks()) + L":" +
+                                                libraryPath);
 }
