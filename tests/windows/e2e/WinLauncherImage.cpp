@@ -111,8 +111,15 @@ std::wstring extendedPath(const std::wstring& path) {
     return L"\\\\?\\" + path;
 }
 
+bool isBareDrive(const std::wstring& path) {
+    return path.size() == 2 && path[1] == L':';
+}
+
 void makeDirectories(const std::wstring& path) {
-    if (path.empty() || fileExists(path)) {
+    // A drive ("C:", the parent of "C:\x") is there to write to. Asked as a path
+    // ("\\?\C:") it names the volume, and Wine now and then answers that query
+    // with "not found" while many programs start at once.
+    if (path.empty() || isBareDrive(path) || fileExists(path)) {
         return;
     }
     makeDirectories(parentPath(path));
