@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "JvmTestSupport.h"
+#include "OwnerKindChecks.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct DescriptorKind {
         return descriptor;
     }
     static bool isOpen(int descriptor) { return fcntl(descriptor, F_GETFD) != -1; }
-    static int closeDirectly(int descriptor) { return close(descriptor); }
+    static bool closeDirectly(int descriptor) { return close(descriptor) == 0; }
 };
 
 // The stand-in Java launcher library, which nothing else in the test loads.
@@ -32,39 +33,17 @@ struct LibraryKind {
         return library;
     }
     static bool isOpen(void*) { return test::isLibraryLoaded(test::standinJli()); }
-    static int closeDirectly(void* library) { return dlclose(library); }
+    static bool closeDirectly(void* library) { return dlclose(library) == 0; }
 };
 
-template <class Kind> void expectDestructionCloses() {
-    SCOPED_TRACE(Kind::name);
-    const auto value = Kind::make();
-    ASSERT_TRUE(Kind::isOpen(value));
-    {
-        const typename Kind::Owner owner(value);
-        EXPECT_TRUE(owner);
-        EXPECT_TRUE(Kind::isOpen(value));
-    }
-    EXPECT_FALSE(Kind::isOpen(value));
-}
-
-template <class Kind> void expectReleaseLeavesItOpen() {
-    SCOPED_TRACE(Kind::name);
-    typename Kind::Owner owner(Kind::make());
-    ASSERT_TRUE(owner);
-    const auto released = owner.release();
-    EXPECT_FALSE(owner);
-    EXPECT_TRUE(Kind::isOpen(released));
-    EXPECT_EQ(Kind::closeDirectly(released), 0);
-}
-
 TEST(LinuxHandleOwners, DestructionClosesEachKind) {
-    expectDestructionCloses<DescriptorKind>();
-    expectDestructionCloses<LibraryKind>();
+    test::expectDestructionCloses<DescriptorKind>();
+    test::expectDestructionCloses<LibraryKind>();
 }
 
 TEST(LinuxHandleOwners, ReleaseLeavesEachKindOpen) {
-    expectReleaseLeavesItOpen<DescriptorKind>();
-    expectReleaseLeavesItOpen<LibraryKind>();
+    test::expectReleaseLeavesItOpen<DescriptorKind>();
+    test::expectReleaseLeavesItOpen<LibraryKind>();
 }
 
 // A descriptor number that no longer names anything: close fails on it with

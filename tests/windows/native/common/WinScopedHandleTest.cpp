@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "JvmTestSupport.h"
+#include "OwnerKindChecks.h"
 #include "WinMessageWindow.h"
 
 namespace {
@@ -99,7 +100,7 @@ struct KernelHandleKind {
     static constexpr const char* name = "kernel handle";
     static HANDLE make() { return newEvent(); }
     static bool isOpen(HANDLE handle) { return ::isOpen(handle); }
-    static BOOL closeDirectly(HANDLE handle) { return CloseHandle(handle); }
+    static bool closeDirectly(HANDLE handle) { return CloseHandle(handle) != FALSE; }
 };
 
 // The stand-in Java launcher library, which nothing else in the test loads.
@@ -112,7 +113,7 @@ struct ModuleKind {
         return module;
     }
     static bool isOpen(HMODULE) { return test::isLibraryLoaded(test::standinJli()); }
-    static BOOL closeDirectly(HMODULE module) { return FreeLibrary(module); }
+    static bool closeDirectly(HMODULE module) { return FreeLibrary(module) != FALSE; }
 };
 
 // A message-only window of this thread.
@@ -130,7 +131,7 @@ struct WindowKind {
         return window;
     }
     static bool isOpen(HWND window) { return IsWindow(window) != FALSE; }
-    static BOOL closeDirectly(HWND window) { return DestroyWindow(window); }
+    static bool closeDirectly(HWND window) { return DestroyWindow(window) != FALSE; }
 };
 
 // The error codes a test leaves pending before an owner closes a stale value.
@@ -143,28 +144,6 @@ template <class Kind> typename Kind::Owner::Value staleValue() {
     const auto stale = Kind::make();
     EXPECT_TRUE(Kind::closeDirectly(stale));
     return stale;
-}
-
-template <class Kind> void expectDestructionCloses() {
-    SCOPED_TRACE(Kind::name);
-    const auto value = Kind::make();
-    ASSERT_TRUE(Kind::isOpen(value));
-    {
-        const typename Kind::Owner owner(value);
-        EXPECT_TRUE(owner);
-        EXPECT_TRUE(Kind::isOpen(value));
-    }
-    EXPECT_FALSE(Kind::isOpen(value));
-}
-
-template <class Kind> void expectReleaseLeavesItOpen() {
-    SCOPED_TRACE(Kind::name);
-    typename Kind::Owner owner(Kind::make());
-    ASSERT_TRUE(owner);
-    const auto released = owner.release();
-    EXPECT_FALSE(owner);
-    EXPECT_TRUE(Kind::isOpen(released));
-    EXPECT_TRUE(Kind::closeDirectly(released));
 }
 
 // Shows that the tests below can fail: the close of a stale value sets an error
@@ -199,15 +178,15 @@ template <class Kind> void expectResetKeepsThePendingError() {
 }
 
 TEST(WinHandleOwners, DestructionClosesEachKind) {
-    expectDestructionCloses<KernelHandleKind>();
-    expectDestructionCloses<ModuleKind>();
-    expectDestructionCloses<WindowKind>();
+    test::expectDestructionCloses<KernelHandleKind>();
+    test::expectDestructionCloses<ModuleKind>();
+    test::expectDestructionCloses<WindowKind>();
 }
 
 TEST(WinHandleOwners, ReleaseLeavesEachKindOpen) {
-    expectReleaseLeavesItOpen<KernelHandleKind>();
-    expectReleaseLeavesItOpen<ModuleKind>();
-    expectReleaseLeavesItOpen<WindowKind>();
+    test::expectReleaseLeavesItOpen<KernelHandleKind>();
+    test::expectReleaseLeavesItOpen<ModuleKind>();
+    test::expectReleaseLeavesItOpen<WindowKind>();
 }
 
 TEST(WinHandleOwners, ClosingAStaleValueOfEachKindSetsAnErrorOfItsOwn) {
