@@ -29,37 +29,43 @@ namespace {
 // application starts runs in another process and decides afresh.
 const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
 
-// The start time of this process (the 22nd field of /proc/self/stat); empty
-// without /proc.
-std::string processStartTime() {
+// Reads the leading digits of `text` from `position` on; false without any.
+template <class Text>
+bool readNumber(const Text& text, size_t& position, unsigned long long& number) {
+    const size_t begin = position;
+    number = 0;
+    while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+        number = number * 10 + static_cast<unsigned long long>(text[position] - '0');
+        ++position;
+    }
+    return position > begin;
+}
+
+// The start time of this process in clock ticks since boot (the 22nd field of
+// /proc/self/stat); false without /proc.
+bool processStartTicks(unsigned long long& ticks) {
     // Read with the plain system calls: a file stream would set up a locale for
-    // one short line on every start.
+    // one short line.
     char buffer[1024];
     const ScopedDescriptor file(open("/proc/self/stat", O_RDONLY | O_CLOEXEC));
     if (!file) {
-        return std::string();
+        return false;
     }
     const ssize_t size = read(file.get(), buffer, sizeof(buffer));
     const std::string stat(buffer, size > 0 ? static_cast<size_t>(size) : 0);
     const size_t command = stat.rfind(')');
     if (command == std::string::npos) {
-        return std::string();
+        return false;
     }
     // The fields after the command in parentheses start with the third, one
     // blank between each two.
-    size_t begin = command + 2;
-    for (int number = 3; number < 22 && begin < stat.size(); ++number) {
-        const size_t blank = stat.find(' ', begin);
-        begin = blank == std::string::npos ? stat.size() : blank + 1;
+    size_t position = command + 2;
+    for (int number = 3; number < 22 && position < stat.size(); ++number) {
+        const size_t blank = stat.find(' ', position);
+        position = blank == std::string::npos ? stat.size() : blank + 1;
     }
-    const size_t end = stat.find_first_of(" \n", begin);
-    return begin < stat.size() ? stat.substr(begin, end - begin) : std::string();
-}
-
-// The process id and the start time, both kept by execve, as the trace of a
-// continued start names the process.
-WideString ownProcess() {
-    return std::to_wstring(getpid()) + L"." + tstrings::widen(processStartTime());
+    return readNumber(stat, position, ticks) &&
+           (position == stat.size() || stat[position] == ' ' || stat[position] == '\n');
 }
 
 // The decimal digits of a number, without the C library's formatting.
@@ -72,6 +78,14 @@ WideString decimal(unsigned long long value) {
     return digits;
 }
 
+// The process id and the start time, both kept by execve, as the trace of a
+// continued start names the process.
+WideString ownProcess() {
+    unsigned long long started = 0;
+    return decimal(static_cast<unsigned long long>(getpid())) + L"." +
+           (processStartTicks(started) ? decimal(started) : WideString());
+}
+
 // Now, in the clock and the unit of a process's start time in /proc: clock
 // ticks since boot.
 unsigned long long bootTimeInTicks() {
@@ -80,17 +94,6 @@ unsigned long long bootTimeInTicks() {
     const unsigned long long ticksPerSecond = static_cast<unsigned long long>(sysconf(_SC_CLK_TCK));
     return static_cast<unsigned long long>(now.tv_sec) * ticksPerSecond +
            static_cast<unsigned long long>(now.tv_nsec) * ticksPerSecond / 1000000000ULL;
-}
-
-// Reads the leading digits of `text` from `position` on; false without any.
-bool readNumber(const WideString& text, size_t& position, unsigned long long& number) {
-    const size_t begin = position;
-    number = 0;
-    while (position < text.size() && text[position] >= L'0' && text[position] <= L'9') {
-        number = number * 10 + static_cast<unsigned long long>(text[position] - L'0');
-        ++position;
-    }
-    return position > begin;
 }
 
 // The mark "PID.TICKS:LIBRARY" names the process that wrote it and when, so
@@ -103,13 +106,8 @@ bool isOwnMark(unsigned long long pid, unsigned long long ticks) {
     if (pid != static_cast<unsigned long long>(getpid())) {
         return false;
     }
-    const WideString startTime = tstrings::widen(processStartTime());
-    size_t position = 0;
     unsigned long long started = 0;
-    if (!readNumber(startTime, position, started) || position != startTime.size()) {
-        return true;
-    }
-    return ticks >= started;
+    return !processStartTicks(started) || ticks >= started;
 }
 
 // The Java launcher library of the JVM start that this process began before the

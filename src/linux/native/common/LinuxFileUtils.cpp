@@ -77,11 +77,11 @@ WideString currentDirectory() {
 }
 
 // Opens the file for reading if it is a regular file after following links,
-// else gives an empty owner with errno telling why. Opening does not wait for a
-// FIFO's writer, and the type is asked of what was opened.
-ScopedDescriptor openRegularFile(const std::string& name) {
+// else gives an empty owner with errno telling why; `status` describes what was
+// opened. Opening does not wait for a FIFO's writer, and the type is asked of
+// what was opened.
+ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {
     ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat status;
     if (!opened || fstat(opened.get(), &status) != 0) {
         return ScopedDescriptor();
     }
@@ -123,7 +123,8 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     const std::string name = tstrings::encodeAnsi(path);
     // The stream opens the very file that was checked through the descriptor's
     // link, so nothing can be put in its place between the check and the reading.
-    const ScopedDescriptor opened = openRegularFile(name);
+    struct stat status;
+    const ScopedDescriptor opened = openRegularFile(name, status);
     if (!opened) {
         return false;
     }
@@ -137,9 +138,9 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
 }
 
 ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
-    const ScopedDescriptor opened = openRegularFile(tstrings::encodeAnsi(path));
     struct stat status;
-    if (!opened || fstat(opened.get(), &status) != 0) {
+    const ScopedDescriptor opened = openRegularFile(tstrings::encodeAnsi(path), status);
+    if (!opened) {
         return ReadOutcome::NotOpened;
     }
     // Room for the whole file and one byte more, so that the read that finds the

@@ -5,9 +5,11 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 namespace tstrings {
 
@@ -144,22 +146,10 @@ WideString fromUtf8(const std::string& bytes, bool escapeBytes) {
 // locales of a Linux system encode ASCII as ASCII: localedef calls any other
 // character set not ISO C compliant), so it needs no locale at all. Most paths,
 // names and arguments are ASCII, and making the locale reads several files.
-bool isAscii(const WideString& text) {
-    for (const wchar_t unit : text) {
-        if (static_cast<char32_t>(unit) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isAscii(const std::string& bytes) {
-    for (const char byte : bytes) {
-        if (static_cast<unsigned char>(byte) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+template <class Text> bool isAscii(const Text& text) {
+    using Unit = std::make_unsigned_t<typename Text::value_type>;
+    return std::all_of(text.begin(), text.end(),
+                       [](auto unit) { return static_cast<Unit>(unit) < 0x80; });
 }
 
 // Runs `convert` with the user's locale as the calling thread's locale.

@@ -109,13 +109,18 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
 }
 
 std::unique_ptr<Jvm> AppLauncher::createJvmLauncher(const CfgFile& cfgFile) const {
-    CfgFile config = cfgFile;
-    if (!args.empty()) {
-        // Command-line arguments replace the configured ones as given, without
-        // macro expansion.
-        config.setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
-                                args);
+    if (args.empty()) {
+        return describeLaunch(cfgFile);
     }
+    // Command-line arguments replace the configured ones as given, without macro
+    // expansion, in a copy: the configuration stays as it was read.
+    CfgFile config = cfgFile;
+    config.setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
+                            args);
+    return describeLaunch(config);
+}
+
+std::unique_ptr<Jvm> AppLauncher::describeLaunch(const CfgFile& config) const {
     auto jvm = std::make_unique<Jvm>();
     if (!restarted && !libEnvVariableContainsAppDir()) {
         const WideString current = SysInfo::envVariableOrDefault(libEnvVarName, L"");

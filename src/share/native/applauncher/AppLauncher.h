@@ -51,6 +51,9 @@ public:
     bool libEnvVariableContainsAppDir() const;
 
 private:
+    // The description made from the configuration with the arguments in place.
+    std::unique_ptr<Jvm> describeLaunch(const CfgFile& config) const;
+
     StringArray args;
     WideString launcherPath;
     WideString defaultRuntimePath;

@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <new>
-#include <typeinfo>
 
 #include "FileUtils.h"
 #include "SysInfo.h"
@@ -147,7 +146,7 @@ WideString Logger::levelName(LogLevel level) {
 }
 
 bool Logger::keepsRecords() const {
-    return typeid(*appender) != typeid(NopLogAppender);
+    return appender->keepsRecords();
 }
 
 void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t* function,

@@ -40,6 +40,9 @@ struct LogEntry {
 class LogAppender {
 public:
     virtual void append(const LogEntry& entry) = 0;
+    // False for an appender that drops every record unread: the logger then builds
+    // none.
+    virtual bool keepsRecords() const { return true; }
 
 protected:
     // Appenders are owned where they are made, never deleted through this base.
@@ -71,6 +74,7 @@ private:
 class NopLogAppender : public LogAppender {
 public:
     void append(const LogEntry&) override {}
+    bool keepsRecords() const override { return false; }
 };
 
 class Logger {
