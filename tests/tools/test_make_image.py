@@ -754,6 +754,10 @@ class StartCheckTest(TempDirTest):
              ["not checked, as the image gets no runtime: bin\\jli.dll must be for ARM64 (PE machine 0xAA64)",
               "that the runtime holds tool.app (the main module, which is not among the application's modules)",
               "that the runtime holds java.desktop (the splash screen needs it)"]),
+            # java.base, which every module requires, is in every runtime: no note for it.
+            ("Windows image of a module without a runtime",
+             self.image_args("windows-x64", "--jar", f["module"], "--main-module", "hello"),
+             ["not checked, as the image gets no runtime: bin\\jli.dll must be for x64 (PE machine 0x8664)"]),
             ("Linux image without a runtime", self.image_args("linux", *main_jar),
              ["not checked, as the image gets no runtime: lib/libjli.so must be for " + linux_processor]),
             ("runtime whose release file lists no modules",
