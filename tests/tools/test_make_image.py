@@ -618,6 +618,7 @@ class StartCheckTest(TempDirTest):
         f["compile-only"] = write_module_jar(self.inputs / "tool.jar", "tool", main_class="hello.Main",
                                              requires=[("java.desktop", make_image.REQUIRES_STATIC_PHASE)])
         f["automatic"] = write_jar(self.inputs / "auto-lib-1.2.jar", main_class=None)
+        f["tool-module"] = write_module_jar(self.inputs / "tool-module.jar", "tool", classes=("tool.Main",))
         return f
 
     def refusals(self):
@@ -665,6 +666,10 @@ class StartCheckTest(TempDirTest):
              self.image_args("linux", "--jar", f["jar"], "--jar", f["lib"], "--main-class", "tool.Main",
                              "--class-path", "app.jar"),
              "it is in lib.jar, which the class path leaves out"),
+            ("main class in a module that no JVM option adds",
+             self.image_args("linux", "--jar", f["jar"], "--jar", f["tool-module"], "--main-class", "tool.Main",
+                             "--class-path", "app.jar", "--module-path", "tool-module.jar"),
+             "it is in tool-module.jar, which the class path leaves out"),
             ("main JAR without Main-Class",
              self.image_args("linux", "--jar", f["no-main"], "--main-jar", "no-main.jar"),
              "has no Main-Class in its manifest (META-INF/MANIFEST.MF)"),
@@ -786,6 +791,10 @@ class StartCheckTest(TempDirTest):
                              "--runtime", base), []),
             ("main class in a JAR of the main JAR's Class-Path",
              self.image_args("linux", "--jar", start, "--jar", lib, "--main-jar", "start.jar", "--runtime", base), []),
+            ("main class in a module that a JVM option adds",
+             self.image_args("linux", "--jar", f["jar"], "--jar", f["tool-module"], "--main-class", "tool.Main",
+                             "--class-path", "app.jar", "--module-path", "tool-module.jar",
+                             "--java-option", "--add-modules=tool", "--runtime", base), []),
             ("main class in a multi-release JAR's versioned entries",
              self.image_args("linux", "--jar", versioned, "--main-class", "hello.Main", "--runtime", base), []),
             ("main module in a directory of modules",
