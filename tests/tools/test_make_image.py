@@ -689,6 +689,11 @@ class StartCheckTest(TempDirTest):
             ("automatic main module without Main-Class",
              self.image_args("windows-arm64", "--jar", f["automatic"], "--main-module", "auto.lib"),
              "it is an automatic module and its manifest has no Main-Class"),
+            ("module-info.class that is cut short",
+             self.image_args("linux", "--jar", write_jar(self.inputs / "cut.jar", main_class=None, entries={
+                 "module-info.class": module_info_class("cut", main_class="hello.Main")[:40]}),
+                             "--main-module", "cut"),
+             "cannot read the module " + str(self.inputs / "cut.jar")),
             ("main class not in the main module",
              self.image_args("linux", "--jar", f["module"], "--main-module", "hello/hello.Other"),
              "the main class hello.Other is not in the main module hello"),
