@@ -1059,3 +1059,19 @@ class WindowsImageStartTest(unittest.TestCase):
         self.assertEqual(self.launch_arguments(root, "Hello"),
                          [launcher, *options, "-Dtarvik.app-path=" + launcher,
                           "-jar", windows_path(root / "app" / "hello.jar"), *arguments])
+
+    def test_runtime_of_the_other_windows_processor_is_refused(self):
+        # The build's own launcher and its stand-in runtime were accepted above; the same launcher with a
+        # runtime of the other Windows processor is refused before anything is written.
+        jar = write_jar(self.tmp / "hello.jar")
+        other = 0xAA64 if WINDOWS_PRESET == "windows-x64" else 0x8664
+        runtime = self.tmp / "other-runtime"
+        (runtime / "bin").mkdir(parents=True)
+        (runtime / "bin" / "jli.dll").write_bytes(pe_header(other))
+        result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar", "hello.jar",
+                                "--runtime", runtime, "--output", self.tmp / "Hello")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(f"its bin\\jli.dll is for {make_image.pe_machine_text(other)}, and a {WINDOWS_PRESET} "
+                      f"launcher loads only {make_image.pe_machine_text(make_image.PE_MACHINES[WINDOWS_PRESET])}",
+                      result.stderr)
+        self.assertEqual(sorted(p.name for p in self.tmp.iterdir()), ["hello.jar", "other-runtime"])
