@@ -112,9 +112,18 @@ def fake_runtime(directory, target):
     return root
 
 
-# The ELF header of this machine's programs (the Python interpreter's), for launchers and runtimes
-# that must match each other.
-HOST_ELF_HEADER = pathlib.Path(os.path.realpath(sys.executable)).read_bytes()[:64]
+def host_elf_header():
+    """The ELF header of this machine's programs (the Python interpreter's, or the shell's when the
+    interpreter is started through a script), for launchers and runtimes that must match each other."""
+    for program in (sys.executable, "/bin/sh"):
+        with open(os.path.realpath(program), "rb") as file:
+            header = file.read(64)
+        if header.startswith(b"\x7fELF"):
+            return header
+    raise RuntimeError("found no ELF program to take this machine's ELF header from")
+
+
+HOST_ELF_HEADER = host_elf_header()
 
 
 def elf_header(elf_class=None, machine=None):
