@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 MAKE_IMAGE = REPO / "tools" / "make-image"
@@ -85,7 +86,7 @@ def fake_launcher(directory, target, utf8=False):
     """A file with the executable header of TARGET, enough for make-image's format check; with
     UTF8, it also holds the manifest setting of the launcher's UTF-8 variant."""
     if target == "linux":
-        content = b"\x7fELF" + bytes(60)
+        content = HOST_ELF_HEADER
     else:
         machine = make_image.PE_MACHINES[target]
         content = bytearray(0x80)
@@ -106,9 +107,106 @@ def fake_runtime(directory, target):
     root = pathlib.Path(directory) / f"runtime-{target}"
     library = root / ("lib/libjli.so" if target == "linux" else "bin/jli.dll")
     library.parent.mkdir(parents=True)
-    library.write_bytes(b"jli")
+    library.write_bytes(HOST_ELF_HEADER if target == "linux" else pe_header(make_image.PE_MACHINES[target]))
     (root / "release").write_text('JAVA_VERSION="17"\n')
     return root
+
+
+def host_elf_header():
+    """The ELF header of this machine's programs (the Python interpreter's, or the shell's when the
+    interpreter is started through a script), for launchers and runtimes that must match each other."""
+    for program in (sys.executable, "/bin/sh"):
+        with open(os.path.realpath(program), "rb") as file:
+            header = file.read(64)
+        if header.startswith(b"\x7fELF"):
+            return header
+    raise RuntimeError("found no ELF program to take this machine's ELF header from")
+
+
+HOST_ELF_HEADER = host_elf_header()
+
+
+def elf_header(elf_class=None, machine=None):
+    """This machine's ELF header with another class (1: 32-bit, 2: 64-bit) or machine number."""
+    header = bytearray(HOST_ELF_HEADER)
+    if elf_class is not None:
+        header[4] = elf_class
+    if machine is not None:
+        header[18:20] = machine.to_bytes(2, "little" if header[5] == 1 else "big")
+    return bytes(header)
+
+
+ELF_MACHINE_NAMES = make_image.ELF_MACHINE_NAMES
+
+
+def host_elf_machine():
+    return int.from_bytes(HOST_ELF_HEADER[18:20], "little" if HOST_ELF_HEADER[5] == 1 else "big")
+
+
+def pe_header(machine):
+    """The start of a PE file for MACHINE, its PE header at 0x80 as a linker puts it."""
+    content = bytearray(0x100)
+    content[0:2] = b"MZ"
+    content[0x3C:0x40] = (0x80).to_bytes(4, "little")
+    content[0x80:0x84] = b"PE\0\0"
+    content[0x84:0x86] = machine.to_bytes(2, "little")
+    return bytes(content)
+
+
+# Any bytes stand for a class file: make-image reads only module-info.class.
+CLASS_BYTES = b"\xca\xfe\xba\xbe" + bytes(20)
+
+
+def write_jar(path, main_class="hello.Main", classes=("hello.Main",), manifest=None, entries=None):
+    """A JAR file holding CLASSES, whose manifest names MAIN_CLASS (None: no Main-Class) or is MANIFEST
+    (text); ENTRIES adds more {name: bytes}. The same arguments give the same bytes."""
+    if manifest is None:
+        manifest = "Manifest-Version: 1.0\r\n" + (f"Main-Class: {main_class}\r\n" if main_class else "") + "\r\n"
+    content = {"META-INF/MANIFEST.MF": manifest.encode("utf-8")}
+    content.update({c.replace(".", "/") + ".class": CLASS_BYTES for c in classes})
+    content.update(entries or {})
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, data in content.items():
+            archive.writestr(zipfile.ZipInfo(name, date_time=(2020, 1, 1, 0, 0, 0)), data)
+    return path
+
+
+def module_info_class(name, requires=(), main_class=None):
+    """A module-info.class of module NAME as javac writes it: requires java.base and REQUIRES (names, or
+    (name, flags) pairs), and with MAIN_CLASS its ModuleMainClass attribute."""
+    pool = []
+
+    def constant(tag, payload):
+        pool.append(bytes([tag]) + payload)
+        return len(pool)
+
+    def text(value):
+        data = value.encode("utf-8")
+        return constant(1, len(data).to_bytes(2, "big") + data)
+
+    def u2(value):
+        return value.to_bytes(2, "big")
+
+    this_class = constant(7, u2(text("module-info")))
+    module_attribute = text("Module")
+    required = [("java.base", 0x8000)] + [r if isinstance(r, tuple) else (r, 0) for r in requires]
+    body = u2(constant(19, u2(text(name)))) + u2(0) + u2(0) + u2(len(required))
+    for module, flags in required:
+        body += u2(constant(19, u2(text(module)))) + u2(flags) + u2(0)
+    body += u2(0) * 4  # exports, opens, uses, provides
+    attributes = [u2(module_attribute) + len(body).to_bytes(4, "big") + body]
+    if main_class is not None:
+        main_attribute = text("ModuleMainClass")
+        main_index = constant(7, u2(text(main_class.replace(".", "/"))))
+        attributes.append(u2(main_attribute) + (2).to_bytes(4, "big") + u2(main_index))
+    return (b"\xca\xfe\xba\xbe" + u2(0) + u2(53) + u2(len(pool) + 1) + b"".join(pool)
+            + u2(0x8000) + u2(this_class) + u2(0) + u2(0) + u2(0) + u2(0)
+            + u2(len(attributes)) + b"".join(attributes))
+
+
+def write_module_jar(path, name, requires=(), main_class=None, classes=("hello.Main",)):
+    return write_jar(path, main_class=None, classes=classes,
+                     entries={"module-info.class": module_info_class(name, requires, main_class)})
 
 
 def run_make_image(*args):
@@ -125,9 +223,13 @@ class TempDirTest(unittest.TestCase):
         self.out = self.tmp / "out"
         self.out.mkdir()
 
-    def jar(self, name, content=b"PK\x03\x04 jar"):
+    def jar(self, name, content=None):
+        """A JAR file in the inputs: by default one whose manifest starts hello.Main, which it holds."""
         path = self.inputs / name
-        path.write_bytes(content)
+        if content is None:
+            write_jar(path)
+        else:
+            path.write_bytes(content)
         return path
 
     def assert_image_ok(self, result):
@@ -170,7 +272,7 @@ class LayoutAndConfigurationTest(TempDirTest):
                     self.assertTrue(os.access(root / exe, os.X_OK))
                     self.assertEqual(sorted(p.name for p in (root / "app").iterdir()),
                                      ["Hello.cfg", "a.jar", "b.jar"])
-                    self.assertEqual((root / "app" / "a.jar").read_bytes(), b"PK\x03\x04 jar")
+                    self.assertEqual((root / "app" / "a.jar").read_bytes(), (self.inputs / "a.jar").read_bytes())
                     self.assertEqual((root / "runtime" / "release").read_text(), 'JAVA_VERSION="17"\n')
                     expected = "\n".join(["[Application]", *application_lines, "",
                                           "[JavaOptions]", "java-options=-Xmx64m", "",
@@ -237,7 +339,7 @@ arguments=x=y
         elsewhere = self.tmp / "elsewhere"
         elsewhere.mkdir()
         main_jar = elsewhere / "main.jar"
-        main_jar.write_bytes(b"PK main")
+        write_jar(main_jar)
         root = self.out / "App"
         self.assert_image_ok(run_make_image("--name", "App", "--target", "linux",
                                             "--launcher", fake_launcher(self.tmp, "linux"),
@@ -462,21 +564,312 @@ class RefusalTest(TempDirTest):
         self.assertIn("exists and is not a directory", result.stderr)
         self.assertEqual((self.out / "App").read_text(), "a file")
 
+    def unlinkable_module_args(self):
+        """An application module that jlink accepts by name but cannot link: it needs a module that no one has."""
+        broken = write_module_jar(self.inputs / "broken.jar", "broken", requires=["no.such.module"])
+        return ["--jar", broken, "--jlink-modules", "broken"]
+
     def test_failure_while_building_leaves_no_half_written_image(self):
         # jlink fails after the launcher, the JAR and the configuration are already in the staging directory.
-        result = run_make_image(*self.base_args(), "--jlink-modules", "no.such.module")
+        result = run_make_image(*self.base_args(), *self.unlinkable_module_args())
         self.assertEqual(result.returncode, 1)
         self.assertIn("jlink failed", result.stderr)
+        self.assertIn("Module no.such.module not found, required by broken", result.stderr)
+        self.assertNotIn("\tat ", result.stderr)
         self.assertEqual(self.leftovers(), [])
 
     def test_failure_while_replacing_keeps_the_old_image(self):
         root = self.out / "App"
         root.mkdir()
         (root / "old.txt").write_text("old image")
-        result = run_make_image(*self.base_args(), "--jlink-modules", "no.such.module", "--replace")
+        result = run_make_image(*self.base_args(), *self.unlinkable_module_args(), "--replace")
         self.assertEqual(result.returncode, 1)
         self.assertEqual(sorted(p.name for p in root.iterdir()), ["old.txt"])
         self.assertEqual(self.leftovers(), ["App"])
+
+
+class StartCheckTest(TempDirTest):
+    """What would fail only when the user starts the image is refused, with exit code 1 and nothing left
+    behind; what cannot be checked yet is named in a note."""
+
+    def runtime(self, name, target="linux", library=None, modules=("java.base",)):
+        """A runtime whose Java launcher library starts with LIBRARY (default: the header that TARGET needs)
+        and whose release file lists MODULES (None: no MODULES line)."""
+        root = self.inputs / name
+        path = root / ("lib/libjli.so" if target == "linux" else "bin/jli.dll")
+        path.parent.mkdir(parents=True)
+        if library is None:
+            library = HOST_ELF_HEADER if target == "linux" else pe_header(make_image.PE_MACHINES[target])
+        path.write_bytes(library)
+        release = 'JAVA_VERSION="17.0.15"\n'
+        if modules is not None:
+            release += 'MODULES="' + " ".join(modules) + '"\n'
+        (root / "release").write_text(release)
+        return root
+
+    def image_args(self, target, *args):
+        return ["--name", "App", "--target", target, "--launcher", fake_launcher(self.tmp, target), *args,
+                "--output", self.out / "App"]
+
+    def fixtures(self):
+        """The application pieces that the tables combine."""
+        f = {"jar": self.jar("app.jar"), "splash": self.inputs / "splash.png"}
+        f["splash"].write_bytes(b"\x89PNG")
+        f["no-main"] = write_jar(self.inputs / "no-main.jar", main_class=None)
+        f["not-a-zip"] = self.jar("not-a-zip.jar", b"PK\x03\x04 not a ZIP archive")
+        f["wrong-main"] = write_jar(self.inputs / "wrong-main.jar", main_class="hello.Other")
+        f["lib"] = write_jar(self.inputs / "lib.jar", main_class=None, classes=("tool.Main",))
+        f["module-without-main"] = write_module_jar(self.inputs / "nomain.jar", "nomain")
+        f["module"] = write_module_jar(self.inputs / "hello-module.jar", "hello", main_class="hello.Main")
+        f["swing"] = write_module_jar(self.inputs / "swing.jar", "swing", requires=["java.desktop"],
+                                      main_class="hello.Main")
+        f["front"] = write_module_jar(self.inputs / "front.jar", "front", requires=["swing"], main_class="hello.Main")
+        f["compile-only"] = write_module_jar(self.inputs / "tool.jar", "tool", main_class="hello.Main",
+                                             requires=[("java.desktop", make_image.REQUIRES_STATIC_PHASE)])
+        f["automatic"] = write_jar(self.inputs / "auto-lib-1.2.jar", main_class=None)
+        f["tool-module"] = write_module_jar(self.inputs / "tool-module.jar", "tool", classes=("tool.Main",))
+        return f
+
+    def refusals(self):
+        f = self.fixtures()
+        main_jar = ["--jar", f["jar"], "--main-jar", "app.jar"]
+        other_machine = 183 if host_elf_machine() != 183 else 62
+        base = self.runtime("base")
+        no_jli = self.inputs / "no-jli"
+        no_jli.mkdir()
+        (no_jli / "release").write_text('MODULES="java.base"\n')
+        processor = "is for another processor: its bin\\jli.dll is for "
+        return [
+            ("windows-arm64 image, x64 runtime",
+             self.image_args("windows-arm64", *main_jar, "--runtime",
+                             self.runtime("x64", "windows-arm64", pe_header(0x8664))),
+             processor + "x64 (PE machine 0x8664), and a windows-arm64 launcher loads only ARM64 (PE machine 0xAA64)"),
+            ("windows-x64 image, ARM64 runtime",
+             self.image_args("windows-x64", *main_jar, "--runtime",
+                             self.runtime("arm64", "windows-x64", pe_header(0xAA64))),
+             processor + "ARM64 (PE machine 0xAA64), and a windows-x64 launcher loads only x64 (PE machine 0x8664)"),
+            ("windows-arm64 image, x86 runtime",
+             self.image_args("windows-arm64", *main_jar, "--runtime",
+                             self.runtime("x86", "windows-arm64", pe_header(0x14C))),
+             processor + "x86 (PE machine 0x014C)"),
+            ("jli.dll that is no PE file",
+             self.image_args("windows-arm64", *main_jar, "--runtime",
+                             self.runtime("not-pe", "windows-arm64", b"MZ but nothing more")),
+             "jli.dll is not a Windows (PE) library"),
+            ("Windows runtime without jli.dll", self.image_args("windows-arm64", *main_jar, "--runtime", no_jli),
+             "is not a Java runtime for windows-arm64: it has no bin\\jli.dll"),
+            ("Linux runtime of another machine",
+             self.image_args("linux", *main_jar, "--runtime",
+                             self.runtime("other", library=elf_header(machine=other_machine))),
+             "is for another processor: its lib/libjli.so is for " + ELF_MACHINE_NAMES[other_machine]),
+            ("Linux runtime of another word size",
+             self.image_args("linux", *main_jar, "--runtime",
+                             self.runtime("other-class", library=elf_header(elf_class=3 - HOST_ELF_HEADER[4]))),
+             "is for another processor: its lib/libjli.so is for "),
+            ("libjli.so that is no ELF file",
+             self.image_args("linux", *main_jar, "--runtime", self.runtime("not-elf", library=b"not a library")),
+             "libjli.so is not a Linux (ELF) library"),
+            ("misspelt main class", self.image_args("linux", "--jar", f["jar"], "--main-class", "hello.Mian"),
+             "the main class hello.Mian is not there (looked for hello/Mian.class in: app.jar)"),
+            ("main class left off the class path",
+             self.image_args("linux", "--jar", f["jar"], "--jar", f["lib"], "--main-class", "tool.Main",
+                             "--class-path", "app.jar"),
+             "it is in lib.jar, which the class path leaves out"),
+            ("main class in a module that no JVM option adds",
+             self.image_args("linux", "--jar", f["jar"], "--jar", f["tool-module"], "--main-class", "tool.Main",
+                             "--class-path", "app.jar", "--module-path", "tool-module.jar"),
+             "it is in tool-module.jar, which the class path leaves out"),
+            ("main JAR without Main-Class",
+             self.image_args("linux", "--jar", f["no-main"], "--main-jar", "no-main.jar"),
+             "has no Main-Class in its manifest (META-INF/MANIFEST.MF)"),
+            ("main JAR that is no JAR",
+             self.image_args("windows-x64", "--jar", f["not-a-zip"], "--main-jar", "not-a-zip.jar"),
+             "is not a JAR file (a ZIP archive)"),
+            ("main JAR whose Main-Class is not in it",
+             self.image_args("linux", "--jar", f["wrong-main"], "--main-jar", "wrong-main.jar"),
+             "names Main-Class hello.Other, which is in neither it nor its Class-Path"),
+            ("main module that is nowhere",
+             self.image_args("linux", "--jar", f["jar"], "--main-module", "hello", "--runtime", base),
+             "lacks hello (the main module, which is not among the application's modules)"),
+            ("main module without a main class",
+             self.image_args("linux", "--jar", f["module-without-main"], "--main-module", "nomain"),
+             "the main module nomain (" + str(f["module-without-main"]) + ") names no main class: its "
+             "module-info.class has no ModuleMainClass; give --main-module nomain/CLASS"),
+            ("automatic main module without Main-Class",
+             self.image_args("windows-arm64", "--jar", f["automatic"], "--main-module", "auto.lib"),
+             "it is an automatic module and its manifest has no Main-Class"),
+            ("module-info.class that is cut short",
+             self.image_args("linux", "--jar", write_jar(self.inputs / "cut.jar", main_class=None, entries={
+                 "module-info.class": module_info_class("cut", main_class="hello.Main")[:40]}),
+                             "--main-module", "cut"),
+             "cannot read the module " + str(self.inputs / "cut.jar")),
+            ("main class not in the main module",
+             self.image_args("linux", "--jar", f["module"], "--main-module", "hello/hello.Other"),
+             "the main class hello.Other is not in the main module hello"),
+            ("module needing java.desktop, runtime of java.base",
+             self.image_args("linux", "--jar", f["swing"], "--main-module", "swing", "--runtime", base),
+             "lacks java.desktop (required by swing)"),
+            ("module needing java.desktop through another one",
+             self.image_args("linux", "--jar", f["swing"], "--jar", f["front"], "--main-module", "front",
+                             "--runtime", base),
+             "lacks java.desktop (required by swing)"),
+            ("splash, Linux runtime of java.base",
+             self.image_args("linux", *main_jar, "--splash", f["splash"], "--runtime", base),
+             "lacks java.desktop (the splash screen needs it)"),
+            ("splash, Windows runtime of java.base",
+             self.image_args("windows-arm64", *main_jar, "--splash", f["splash"], "--runtime",
+                             self.runtime("windows-base", "windows-arm64")),
+             "lacks java.desktop (the splash screen needs it)"),
+            ("jlink of an unknown module",
+             self.image_args("linux", *main_jar, "--jlink-modules", "java.base,no.such.module"),
+             "--jlink-modules names modules that are neither the JDK's"),
+            ("jlink of an automatic module",
+             self.image_args("linux", *main_jar, "--jar", f["automatic"], "--jlink-modules", "java.base,auto.lib"),
+             "jlink links only modules with a module-info.class: auto.lib"),
+            # Refused after jlink made the runtime in the image being built.
+            ("splash, jlink runtime of java.base",
+             self.image_args("linux", *main_jar, "--splash", f["splash"], "--jlink-modules", "java.base"),
+             "the runtime that jlink made from --jlink-modules java.base lacks java.desktop (the splash screen "
+             "needs it); add it to --jlink-modules"),
+        ]
+
+    def test_refusals(self):
+        for what, args, message in self.refusals():
+            with self.subTest(what):
+                result = run_make_image(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(self.leftovers(), [])
+
+    def accepted(self):
+        """(what, arguments, the notes expected as parts of their text)"""
+        f = self.fixtures()
+        main_jar = ["--jar", f["jar"], "--main-jar", "app.jar"]
+        base = self.runtime("base")
+        desktop = self.runtime("desktop", modules=("java.base", "java.datatransfer", "java.desktop"))
+        classes = self.inputs / "classes"
+        (classes / "hello").mkdir(parents=True)
+        (classes / "hello" / "Main.class").write_bytes(CLASS_BYTES)
+        package_dir = self.inputs / "hello"
+        package_dir.mkdir()
+        (package_dir / "Main.class").write_bytes(CLASS_BYTES)
+        start = write_jar(self.inputs / "start.jar", classes=(),
+                          manifest="Manifest-Version: 1.0\nMain-Class: hello.\n Main\nClass-Path: lib/impl.jar\n"
+                                   "  lib/extra.jar\n\n")
+        lib = self.inputs / "lib"
+        lib.mkdir()
+        write_jar(lib / "impl.jar", main_class=None)
+        write_jar(lib / "extra.jar", main_class=None, classes=("extra.X",))
+        versioned = write_jar(self.inputs / "versioned.jar", classes=(),
+                              entries={"META-INF/versions/11/hello/Main.class": CLASS_BYTES})
+        mods = self.inputs / "mods"
+        mods.mkdir()
+        write_module_jar(mods / "hello.jar", "hello", main_class="hello.Main")
+        linux_processor = make_image.elf_kind_text(make_image.elf_kind(fake_launcher(self.tmp, "linux")))
+        return [
+            ("Windows image without a runtime",
+             self.image_args("windows-arm64", "--jar", f["jar"], "--main-module", "tool.app", "--splash", f["splash"]),
+             ["not checked, as the image gets no runtime: bin\\jli.dll must be for ARM64 (PE machine 0xAA64)",
+              "that the runtime holds tool.app (the main module, which is not among the application's modules)",
+              "that the runtime holds java.desktop (the splash screen needs it)"]),
+            # java.base, which every module requires, is in every runtime: no note for it.
+            ("Windows image of a module without a runtime",
+             self.image_args("windows-x64", "--jar", f["module"], "--main-module", "hello"),
+             ["not checked, as the image gets no runtime: bin\\jli.dll must be for x64 (PE machine 0x8664)"]),
+            ("Linux image without a runtime", self.image_args("linux", *main_jar),
+             ["not checked, as the image gets no runtime: lib/libjli.so must be for " + linux_processor]),
+            ("runtime whose release file lists no modules",
+             self.image_args("linux", *main_jar, "--splash", f["splash"], "--runtime",
+                             self.runtime("unlisted", modules=None)),
+             ["not checked: whether the runtime holds java.desktop (the splash screen needs it); its release file "
+              "lists no MODULES"]),
+            ("class path entries outside the image",
+             self.image_args("linux", "--jar", f["jar"], "--main-class", "tool.Main", "--class-path", "app.jar",
+                             "--class-path", "/opt/shared/tool.jar", "--class-path", "later.jar", "--runtime", base),
+             ["the entries /opt/shared/tool.jar, later.jar lie outside the image or are not in it yet"]),
+            ("main class of the Java runtime",
+             self.image_args("linux", "--jar", f["jar"], "--main-class", "jdk.tool.Main", "--runtime", base),
+             ["not checked: the main class jdk.tool.Main, not in the application, may be one of the Java runtime's"]),
+            ("main class of an application in a runtime namespace",
+             self.image_args("linux", "--jar", write_jar(self.inputs / "javax.jar", classes=("javax.app.Main",)),
+                             "--main-class", "javax.app.Main", "--runtime", base), []),
+            ("x64 runtime for a windows-x64 image",
+             self.image_args("windows-x64", *main_jar, "--splash", f["splash"], "--runtime",
+                             self.runtime("win64", "windows-x64", modules=("java.base", "java.desktop"))), []),
+            ("main class in a class directory",
+             self.image_args("windows-x64", "--jar", classes, "--main-class", "hello.Main", "--class-path", "classes",
+                             "--runtime", self.runtime("win64-base", "windows-x64")), []),
+            ("main class in the application directory itself",
+             self.image_args("linux", "--jar", package_dir, "--main-class", "hello/Main", "--class-path", ".",
+                             "--runtime", base), []),
+            ("main class in a JAR of the main JAR's Class-Path",
+             self.image_args("linux", "--jar", start, "--jar", lib, "--main-jar", "start.jar", "--runtime", base), []),
+            ("main class in a module that a JVM option adds",
+             self.image_args("linux", "--jar", f["jar"], "--jar", f["tool-module"], "--main-class", "tool.Main",
+                             "--class-path", "app.jar", "--module-path", "tool-module.jar",
+                             "--java-option", "--add-modules=tool", "--runtime", base), []),
+            ("main class in a multi-release JAR's versioned entries",
+             self.image_args("linux", "--jar", versioned, "--main-class", "hello.Main", "--runtime", base), []),
+            ("main module in a directory of modules",
+             self.image_args("linux", "--jar", mods, "--main-module", "hello", "--module-path", "mods",
+                             "--runtime", base), []),
+            ("main module named with its class",
+             self.image_args("linux", "--jar", f["module"], "--main-module", "hello/hello.Main",
+                             "--runtime", base), []),
+            ("automatic main module with Main-Class",
+             self.image_args("linux", "--jar", f["jar"], "--main-module", "app", "--runtime", base), []),
+            ("module needing java.desktop, runtime that holds it",
+             self.image_args("linux", "--jar", f["swing"], "--jar", f["front"], "--main-module", "front",
+                             "--runtime", desktop), []),
+            ("module needing java.desktop at compile time only",
+             self.image_args("linux", "--jar", f["compile-only"], "--main-module", "tool", "--runtime", base), []),
+            ("main module of the runtime",
+             self.image_args("linux", "--jar", f["jar"], "--main-module", "jdk.jshell", "--runtime",
+                             self.runtime("jshell", modules=("java.base", "jdk.jshell"))), []),
+            ("splash, runtime with java.desktop",
+             self.image_args("linux", *main_jar, "--splash", f["splash"], "--runtime", desktop), []),
+        ]
+
+    def test_accepted_requests_and_their_notes(self):
+        for what, args, notes in self.accepted():
+            with self.subTest(what):
+                result = run_make_image(*args, "--replace")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.strip(), str(self.out / "App"))
+                given = [line for line in result.stderr.splitlines()
+                         if line.startswith("make-image: note: not checked")]
+                self.assertEqual(len(given), len(notes), result.stderr)
+                for note in notes:
+                    self.assertTrue(any(note in line for line in given), f"{note!r} not in:\n{result.stderr}")
+
+    def test_automatic_module_names(self):
+        for file_name, manifest, name in (("foo-bar-1.2.3.jar", None, "foo.bar"), ("lib_2x.jar", None, "lib.2x"),
+                                          ("a..b-.jar", None, "a.b"), ("x-1.jar", None, "x"),
+                                          ("whatever-2.0.jar", "Automatic-Module-Name: com.example.w\n",
+                                           "com.example.w")):
+            with self.subTest(file_name):
+                path = write_jar(self.inputs / file_name, main_class=None,
+                                 manifest=None if manifest is None else "Manifest-Version: 1.0\n" + manifest + "\n")
+                module = make_image.read_module(path)
+                self.assertEqual((module.name, module.explicit), (name, False))
+
+    def test_jlink_links_the_applications_own_module(self):
+        _, modular = compile_hello(self.tmp)
+        # The module-info.class that javac wrote: module hello, requiring java.base, without a main class.
+        module = make_image.read_module(modular)
+        self.assertEqual((module.name, module.explicit, module.main_class), ("hello", True, None))
+        self.assertEqual([name for name, _ in module.requires], ["java.base"])
+        root = self.out / "App"
+        result = run_make_image(*self.image_args("linux", "--jar", modular, "--main-module", "hello/hello.Main",
+                                                 "--jlink-modules", "hello"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(make_image.runtime_modules(root / "runtime"), {"java.base", "hello"})
+        self.assertNotIn("note: not checked", result.stderr)
+        refused = run_make_image(*self.image_args("linux", "--jar", modular, "--main-module", "hello",
+                                                  "--jlink-modules", "hello"), "--replace")
+        self.assertEqual(refused.returncode, 1)
+        self.assertIn("its module-info.class has no ModuleMainClass", refused.stderr)
 
 
 def compile_hello(directory):
@@ -582,6 +975,19 @@ class LinuxImageStartTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         self.assertTrue(result.stdout.decode("utf-8").startswith("arg[0]: [from-user]\n"), result.stdout)
 
+    def test_module_linked_into_the_runtime_starts(self):
+        # jlink takes the application's own module from its --jar; the image starts it from the runtime.
+        root = self.tmp / "images" / "Linked"
+        root.parent.mkdir(exist_ok=True)
+        result = run_make_image("--name", "Linked", "--target", "linux", "--launcher", LINUX_LAUNCHER,
+                                "--jar", self.modular_jar, "--main-module", "hello/hello.Main",
+                                "--jlink-modules", "hello", "--output", root, "--replace")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('MODULES="java.base hello"', (root / "runtime" / "release").read_text())
+        started = self.start(root, "Linked", "linked")
+        self.assertEqual(started.returncode, 0, started.stderr.decode(errors="replace"))
+        self.assertEqual(started.stdout.decode("utf-8"), self.expected_output(root, "Linked", ["linked"], ""))
+
     def test_restart_happens_unless_the_image_forbids_it(self):
         for name, extra, restarts in (("Restart", [], 1), ("NoRestart", ["--no-restart"], 0)):
             with self.subTest(name):
@@ -636,7 +1042,7 @@ class WindowsImageStartTest(unittest.TestCase):
 
     def test_utf8_image_hands_over_every_character_and_the_default_one_the_code_page(self):
         jar = self.tmp / "hello.jar"
-        jar.write_bytes(b"PK")
+        write_jar(jar)
         for utf8, expected in ((True, "\u00e4\u4e2d".encode("utf-8")), (False, b"\xe4?")):
             with self.subTest(utf8=utf8):
                 root = self.tmp / f"Hello-{utf8}"
@@ -649,7 +1055,7 @@ class WindowsImageStartTest(unittest.TestCase):
 
     def test_configured_values_reach_jli_launch(self):
         jar = self.tmp / "hello.jar"
-        jar.write_bytes(b"PK")
+        write_jar(jar)
         options = ["-Dprice=$5", "-Dshare=\\\\server\\$share", "-Dempty="]
         arguments = ["$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}"]
         root = self.tmp / "Hello"
@@ -662,3 +1068,19 @@ class WindowsImageStartTest(unittest.TestCase):
         self.assertEqual(self.launch_arguments(root, "Hello"),
                          [launcher, *options, "-Dtarvik.app-path=" + launcher,
                           "-jar", windows_path(root / "app" / "hello.jar"), *arguments])
+
+    def test_runtime_of_the_other_windows_processor_is_refused(self):
+        # The build's own launcher and its stand-in runtime were accepted above; the same launcher with a
+        # runtime of the other Windows processor is refused before anything is written.
+        jar = write_jar(self.tmp / "hello.jar")
+        other = 0xAA64 if WINDOWS_PRESET == "windows-x64" else 0x8664
+        runtime = self.tmp / "other-runtime"
+        (runtime / "bin").mkdir(parents=True)
+        (runtime / "bin" / "jli.dll").write_bytes(pe_header(other))
+        result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar", "hello.jar",
+                                "--runtime", runtime, "--output", self.tmp / "Hello")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(f"its bin\\jli.dll is for {make_image.pe_machine_text(other)}, and a {WINDOWS_PRESET} "
+                      f"launcher loads only {make_image.pe_machine_text(make_image.PE_MACHINES[WINDOWS_PRESET])}",
+                      result.stderr)
+        self.assertEqual(sorted(p.name for p in self.tmp.iterdir()), ["hello.jar", "other-runtime"])
