@@ -72,9 +72,13 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     Executor executor(launcherPath);
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
     executor.arguments() = args;
-    // With a console or a redirected standard error the child writes there itself.
+    // With a console or a redirected standard error the child writes there itself. A
+    // console launcher never catches it: it shows no box, and its child shares its
+    // console and standard handles.
+    const bool showsChildErrors =
+        app::programKind() == app::GuiProgram && !ChildErrorCapture::hasUsableStandardError();
     const std::unique_ptr<ChildErrorCapture> capture =
-        ChildErrorCapture::hasUsableStandardError() ? nullptr : ChildErrorCapture::create();
+        showsChildErrors ? ChildErrorCapture::create() : nullptr;
     if (capture) {
         executor.setStandardError(capture->childEnd());
     }

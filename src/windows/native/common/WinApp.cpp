@@ -128,6 +128,8 @@ private:
     bool delivering = false;
 };
 
+app::ProgramKind runningProgramKind = app::GuiProgram;
+
 } // namespace
 
 namespace app {
@@ -136,23 +138,33 @@ int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
     return wlaunch(nothrow, launchFunction, ShowErrorBox);
 }
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox) {
+int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction, ErrorBox errorBox) {
+    return wlaunch(nothrow, launchFunction, errorBox, GuiProgram);
+}
+
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox,
+            ProgramKind kind) {
+    runningProgramKind = kind;
     std::unique_ptr<Console> console;
     try {
-        if (isLoggingRequested()) {
+        if (kind == GuiProgram && isLoggingRequested()) {
             console = Console::create();
         }
     }
     JP_CATCH_ALL
     LastErrorGuiLogAppender lastErrorGuiLogAppender;
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    LogAppender* const lastError = errorBox == ShowErrorBox
+    LogAppender* const lastError = errorBox == ShowErrorBox && kind == GuiProgram
                                        ? static_cast<LogAppender*>(&lastErrorLogAppenders)
                                        : &lastErrorLogAppender();
     OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
     const int result = launch(std::nothrow, launchFunction, &lastErrorDelivery);
     console.reset();
     return result;
+}
+
+ProgramKind programKind() {
+    return runningProgramKind;
 }
 
 void showErrorBox(const WideString& text) {
