@@ -168,6 +168,11 @@ ProgramKind programKind() {
 }
 
 void showErrorBox(const WideString& text) {
+    // Whatever asks for it: a console program has its standard error for the
+    // message, and a box would hold up a script that waits for it.
+    if (runningProgramKind == ConsoleProgram) {
+        return;
+    }
     const WideString caption = boxCaption();
     MessageBoxW(nullptr, text.c_str(), caption.empty() ? nullptr : caption.c_str(),
                 MB_OK | MB_ICONERROR);

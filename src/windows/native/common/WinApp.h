@@ -32,7 +32,8 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox error
 ProgramKind programKind();
 
 // A failure message box: the text, an error icon and the executable's file name
-// as its caption. Returns when the user has closed it.
+// as its caption. Returns when the user has closed it; at once, without a box, in
+// a ConsoleProgram.
 void showErrorBox(const WideString& text);
 
 } // namespace app
