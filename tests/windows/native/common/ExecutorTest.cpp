@@ -386,6 +386,23 @@ TEST(ExecutorStart, MissingProgramRaisesCreateProcessFailedWithTheSystemError) {
     }
 }
 
+// The failure names the detached start as such.
+TEST(ExecutorStart, FailedDetachedStartSaysSoInItsMessage) {
+    const test::TempDir directory;
+    const WideString program = directory.path() + L"\\missing.exe";
+    Executor executor(program);
+    executor.setVisible(true).setDetached(true).setInheritHandles(true);
+    try {
+        executor.execAndWaitForExit();
+        FAIL() << "no error raised";
+    } catch (const SysError& error) {
+        const std::string expected =
+            tstrings::encodeUtf8(L"CreateProcess[visible][detached][inherit](" + program + L", " +
+                                 program + L") failed.");
+        EXPECT_EQ(plainMessage(error).substr(0, expected.size()), expected);
+    }
+}
+
 // Arguments of one letter each, and a last one that makes the command line of
 // the program exactly `length` units long (each argument adds itself and a blank).
 StringArray argumentsForLength(const WideString& program, size_t length) {
