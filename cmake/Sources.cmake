@@ -33,6 +33,7 @@ if(WIN32)
         ${platform_common}/Executor.cpp
         ${platform_common}/WinApp.cpp
         ${platform_common}/WinChildErrorCapture.cpp
+        ${platform_common}/WinConsoleOutput.cpp
         ${platform_common}/WinDll.cpp
         ${platform_common}/WinErrorHandling.cpp
         ${platform_common}/WinFileUtils.cpp

@@ -1,13 +1,17 @@
 # Windows-only parts of the build: the fixes the toolchain needs, the resources every GUI
-# program of ours carries, and the launcher executables: applauncher.exe and its UTF-8
-# variant applauncher-utf8.exe.
+# program of ours carries, and the launcher executables: applauncher.exe, its UTF-8
+# variant applauncher-utf8.exe and their console twins applauncher-console.exe and
+# applauncher-console-utf8.exe.
 if(NOT WIN32)
     return()
 endif()
 
-# mingw-w64: the wide start-up code calls wWinMain; -mwindows (from WIN32) sets the subsystem.
+# mingw-w64: the wide start-up code calls wWinMain, or wmain in a console program;
+# -mwindows (from WIN32) sets the GUI subsystem, console is the default.
 set(LAUNCHER_GUI_ENTRY_SOURCES)
 set(LAUNCHER_GUI_LINK_OPTIONS -municode)
+set(LAUNCHER_CONSOLE_ENTRY_SOURCES)
+set(LAUNCHER_CONSOLE_LINK_OPTIONS -municode)
 if(DEFINED LAUNCHER_ZIG)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsArm64.cmake)
 endif()
@@ -35,29 +39,25 @@ function(launcher_add_resources target rc_file)
     set_property(SOURCE ${rc_file} APPEND PROPERTY OBJECT_DEPENDS ${ARGN})
 endfunction()
 
-launcher_add_resources(launcher_resources ${launcher_resource_dir}/WinLauncher.rc
-    ${launcher_resource_dir}/launcher.ico
-    ${launcher_resource_dir}/launcher.manifest
-    ${CMAKE_BINARY_DIR}/generated/WinLauncherVersion.h)
+# The launcher's manifest, written out per code page setting into a directory of its own,
+# where the resource compiler finds it by its one name (the include path). The UTF-8
+# variants' manifest has one more setting, which makes UTF-8 the process's ANSI code page,
+# so that the JVM receives every character of its arguments.
+function(launcher_add_launcher_resources target active_code_page)
+    set(LAUNCHER_ACTIVE_CODE_PAGE "${active_code_page}")
+    set(dir ${CMAKE_BINARY_DIR}/generated/${target})
+    configure_file(${launcher_resource_dir}/launcher.manifest.in ${dir}/launcher.manifest @ONLY)
+    launcher_add_resources(${target} ${launcher_resource_dir}/WinLauncher.rc
+        ${launcher_resource_dir}/launcher.ico
+        ${dir}/launcher.manifest
+        ${CMAKE_BINARY_DIR}/generated/WinLauncherVersion.h)
+    target_include_directories(${target} BEFORE PRIVATE ${dir})
+endfunction()
 
-# The UTF-8 variant's manifest: the launcher's own with one more setting, which makes UTF-8
-# the process's ANSI code page, so that the JVM receives every character of its arguments.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${launcher_resource_dir}/launcher.manifest)
-file(READ ${launcher_resource_dir}/launcher.manifest launcher_manifest)
-set(launcher_settings_end "    </windowsSettings>")
-string(FIND "${launcher_manifest}" "${launcher_settings_end}" launcher_settings_at)
-if(launcher_settings_at LESS 0)
-    message(FATAL_ERROR "launcher.manifest has no \"${launcher_settings_end}\" line")
-endif()
-string(REPLACE "${launcher_settings_end}"
-    "      <activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>\n${launcher_settings_end}"
-    launcher_utf8_manifest "${launcher_manifest}")
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/launcher-utf8.manifest
-    CONTENT "${launcher_utf8_manifest}" @ONLY)
-launcher_add_resources(launcher_resources_utf8 ${launcher_resource_dir}/WinLauncher.rc
-    ${CMAKE_BINARY_DIR}/generated/launcher-utf8.manifest)
-target_compile_definitions(launcher_resources_utf8 PRIVATE LAUNCHER_UTF8_CODE_PAGE)
+set(launcher_utf8_code_page "\n      <activeCodePage \
+xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>")
+launcher_add_launcher_resources(launcher_resources "")
+launcher_add_launcher_resources(launcher_resources_utf8 "${launcher_utf8_code_page}")
 
 # A GUI program of ours: wWinMain entry, GUI subsystem and the launcher's resources, or
 # those of the object library given with RESOURCES.
@@ -71,15 +71,35 @@ function(launcher_add_gui_executable target)
     target_link_options(${target} PRIVATE ${LAUNCHER_GUI_LINK_OPTIONS})
 endfunction()
 
-# The launcher itself: its entry point; everything else comes from the libraries. Both
-# executables are linked from the same objects; only their manifests differ.
-add_library(launcher_main OBJECT ${LAUNCHER_SRC}/windows/native/applauncher/WinLauncher.cpp)
+# A console program of ours: wmain entry, console subsystem and the launcher's resources
+# (those of the object library given with RESOURCES).
+function(launcher_add_console_executable target)
+    cmake_parse_arguments(PARSE_ARGV 1 console "" RESOURCES "")
+    add_executable(${target} ${console_UNPARSED_ARGUMENTS} ${LAUNCHER_CONSOLE_ENTRY_SOURCES}
+        $<TARGET_OBJECTS:${console_RESOURCES}>)
+    target_link_options(${target} PRIVATE ${LAUNCHER_CONSOLE_LINK_OPTIONS})
+endfunction()
+
+# The launchers: a GUI and a console program, each with the system's ANSI code page or
+# UTF-8. All four are linked from the same objects but their entry point, which tells the
+# launch which kind of program runs it; the code page is the manifest's.
+set(launcher_entry_dir ${LAUNCHER_SRC}/windows/native/applauncher)
+add_library(launcher_main OBJECT ${launcher_entry_dir}/WinLauncherMain.cpp)
 target_link_libraries(launcher_main PRIVATE launcher_applauncher)
-foreach(variant IN ITEMS "applauncher;launcher_resources"
-                         "applauncher-utf8;launcher_resources_utf8")
+foreach(variant IN ITEMS "applauncher;gui;launcher_resources"
+                         "applauncher-utf8;gui;launcher_resources_utf8"
+                         "applauncher-console;console;launcher_resources"
+                         "applauncher-console-utf8;console;launcher_resources_utf8")
     list(GET variant 0 target)
-    list(GET variant 1 resources)
-    launcher_add_gui_executable(${target} $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
+    list(GET variant 1 kind)
+    list(GET variant 2 resources)
+    if(kind STREQUAL gui)
+        launcher_add_gui_executable(${target} ${launcher_entry_dir}/WinLauncher.cpp
+            $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
+    else()
+        launcher_add_console_executable(${target} ${launcher_entry_dir}/WinConsoleLauncher.cpp
+            $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
+    endif()
     target_link_libraries(${target} PRIVATE launcher_applauncher)
     launcher_ship_without_debug_info(${target})
 endforeach()

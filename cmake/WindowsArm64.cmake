@@ -83,10 +83,14 @@ target_compile_options(launcher_zig_unwind PRIVATE -UUNICODE -U_UNICODE -funwind
 # Every target defined from here on links both (static libraries pass them on).
 link_libraries(launcher_zig_unwind launcher_msvcrt_locale)
 
-# Zig's start-up code calls WinMain even with -municode, and -mwindows does not set the
-# subsystem: GUI programs get a WinMain that hands over to wWinMain, and WIN32 executables
-# tell the linker their subsystem.
+# Zig's start-up code calls WinMain, or main in a console program, even with -municode, and
+# -mwindows does not set the subsystem: GUI programs get a WinMain that hands over to
+# wWinMain, console programs a main that hands over to wmain, and each executable tells the
+# linker its subsystem.
 set(LAUNCHER_GUI_ENTRY_SOURCES ${LAUNCHER_SRC}/windows/native/applauncher/WinMainShim.cpp)
 set(LAUNCHER_GUI_LINK_OPTIONS)
+set(LAUNCHER_CONSOLE_ENTRY_SOURCES
+    ${LAUNCHER_SRC}/windows/native/applauncher/WinConsoleMainShim.cpp)
+set(LAUNCHER_CONSOLE_LINK_OPTIONS -Wl,--subsystem,console)
 set(CMAKE_C_CREATE_WIN32_EXE -Wl,--subsystem,windows)
 set(CMAKE_CXX_CREATE_WIN32_EXE -Wl,--subsystem,windows)

@@ -17,6 +17,7 @@ expected; the exit code is 1 when any check failed. The checks:
              its file and product version when that is given
   imports    every imported DLL (normal and delay-loaded) is a Windows system DLL
   debug      no debug sections (.debug_*) and no COFF symbol table in the file
+  twin       the same resources, byte for byte, as the file --same-resources-as names
 
 --expect-failures turns this into the checks' own test: it succeeds only when exactly the
 named checks fail on the file and all others pass.
@@ -304,10 +305,29 @@ def check_debug(pe, _args):
     return "no debug sections and no symbol table"
 
 
+def read_pe(readobj, file):
+    run = subprocess.run([readobj, "--file-headers", "--sections", "--coff-imports",
+                          "--coff-exports",
+                          "--coff-resources", file], capture_output=True, text=True)
+    if run.returncode != 0:
+        raise CheckFailed(f"{readobj} cannot read {file}: {run.stderr.strip()}")
+    return PeFile(run.stdout)
+
+
+def check_twin(pe, args):
+    twin = read_pe(args.readobj, args.same_resources_as)
+    if pe.resources != twin.resources:
+        differing = sorted(str(key) for key in set(pe.resources) | set(twin.resources)
+                           if pe.resources.get(key) != twin.resources.get(key))
+        raise CheckFailed(f"the resources differ from those of {args.same_resources_as}: "
+                          "(type, name) " + ", ".join(differing))
+    return f"the {len(pe.resources)} resources of {os.path.basename(args.same_resources_as)}"
+
+
 CHECKS = {
     "machine": check_machine, "subsystem": check_subsystem, "exports": check_exports,
     "manifest": check_manifest, "icon": check_icon, "version": check_version,
-    "imports": check_imports, "debug": check_debug,
+    "imports": check_imports, "debug": check_debug, "twin": check_twin,
 }
 
 
@@ -324,6 +344,8 @@ def requested_checks(args):
         requested.append("imports")
     if args.no_debug_info:
         requested.append("debug")
+    if args.same_resources_as:
+        requested.append("twin")
     return requested
 
 
@@ -341,6 +363,8 @@ def parse_arguments():
                         help="the manifest's activeCodePage setting (UTF-8, ...), or none for no "
                              "such setting")
     parser.add_argument("--system-imports-only", action="store_true")
+    parser.add_argument("--same-resources-as", metavar="FILE",
+                        help="a file whose resources this one must have, byte for byte")
     return parse_with_shared_arguments(parser, CHECKS)
 
 
@@ -349,13 +373,11 @@ def main():
     checks = requested_checks(args)
     if not checks:
         sys.exit("check-pe: no check requested")
-    run = subprocess.run([args.readobj, "--file-headers", "--sections", "--coff-imports",
-                          "--coff-exports",
-                          "--coff-resources", args.file], capture_output=True, text=True)
-    if run.returncode != 0:
-        print(f"FAILED {args.file}: {args.readobj} cannot read it: {run.stderr.strip()}")
+    try:
+        pe = read_pe(args.readobj, args.file)
+    except CheckFailed as failure:
+        print(f"FAILED {args.file}: {failure}")
         return 1
-    pe = PeFile(run.stdout)
     return run_checks(args.file, checks, lambda name: CHECKS[name](pe, args), args.expect_failures)
 
 

@@ -61,6 +61,20 @@ unsigned char hexDigit(char digit) {
     throw std::runtime_error(std::string("not a hex digit: ") + digit);
 }
 
+const char* launcherOf(LauncherVariant variant) {
+    switch (variant) {
+    case LauncherVariant::Utf8:
+        return LAUNCHER_E2E_UTF8_LAUNCHER;
+    case LauncherVariant::Console:
+        return LAUNCHER_E2E_CONSOLE_LAUNCHER;
+    case LauncherVariant::ConsoleUtf8:
+        return LAUNCHER_E2E_CONSOLE_UTF8_LAUNCHER;
+    case LauncherVariant::Default:
+        break;
+    }
+    return LAUNCHER_E2E_LAUNCHER;
+}
+
 } // namespace
 
 std::wstring fromUtf8(const std::string& text) {
@@ -202,9 +216,7 @@ TempDirectory::~TempDirectory() {
 LauncherImage::LauncherImage(const std::wstring& root, const std::wstring& name,
                              LauncherVariant variant)
     : rootDir(root), name(name) {
-    copyFile(buildPath(variant == LauncherVariant::Utf8 ? LAUNCHER_E2E_UTF8_LAUNCHER
-                                                        : LAUNCHER_E2E_LAUNCHER),
-             launcherPath());
+    copyFile(buildPath(launcherOf(variant)), launcherPath());
     copyFile(buildPath(LAUNCHER_E2E_STANDIN_JLI), runtimeLibraryPath());
     makeDirectories(appDir());
 }

@@ -47,9 +47,10 @@ private:
     std::wstring root;
 };
 
-// The launcher executables of the build: the default one, and the variant whose
-// manifest makes UTF-8 the process's ANSI code page.
-enum class LauncherVariant { Default, Utf8 };
+// The launcher executables of the build: the default one, the variant whose
+// manifest makes UTF-8 the process's ANSI code page, and the console programs
+// of both.
+enum class LauncherVariant { Default, Utf8, Console, ConsoleUtf8 };
 
 // <root>\<name>.exe (the launcher), <root>\app and <root>\runtime\bin\jli.dll (the
 // stand-in). The configuration file is written by the test.

@@ -184,21 +184,98 @@ void noteRetriedStart(const std::wstring& program, int attempt) {
 
 } // namespace
 
+TestConsole::TestConsole() {
+    const HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                               GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    if (!AllocConsole()) {
+        fail(L"AllocConsole()");
+    }
+    // AllocConsole points the standard handles at the console; the test's own
+    // output still goes where it went.
+    SetStdHandle(STD_INPUT_HANDLE, standard[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, standard[1]);
+    SetStdHandle(STD_ERROR_HANDLE, standard[2]);
+    output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        output = nullptr;
+        fail(L"CreateFileW(CONOUT$)");
+    }
+    // Wide enough that no line of a test wraps.
+    if (!SetConsoleScreenBufferSize(output, COORD{1000, 300})) {
+        fail(L"SetConsoleScreenBufferSize()");
+    }
+}
+
+TestConsole::~TestConsole() {
+    if (output) {
+        CloseHandle(output);
+    }
+    FreeConsole();
+}
+
+std::vector<std::wstring> TestConsole::lines() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output, &info)) {
+        fail(L"GetConsoleScreenBufferInfo()");
+    }
+    std::vector<std::wstring> shown;
+    const SHORT last =
+        info.dwCursorPosition.X == 0 ? info.dwCursorPosition.Y - 1 : info.dwCursorPosition.Y;
+    std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+    for (SHORT y = 0; y <= last; ++y) {
+        DWORD read = 0;
+        if (!ReadConsoleOutputCharacterW(output, &row[0], static_cast<DWORD>(row.size()),
+                                         COORD{0, y}, &read)) {
+            fail(L"ReadConsoleOutputCharacterW()");
+        }
+        const std::wstring text = row.substr(0, read);
+        const size_t end = text.find_last_not_of(L' ');
+        shown.push_back(end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1));
+    }
+    return shown;
+}
+
+void TestConsole::clear() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(output, &info)) {
+        fail(L"GetConsoleScreenBufferInfo()");
+    }
+    DWORD written = 0;
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    if (!FillConsoleOutputCharacterW(output, L' ', cells, COORD{0, 0}, &written) ||
+        !SetConsoleCursorPosition(output, COORD{0, 0})) {
+        fail(L"clearing the console");
+    }
+}
+
 StartedProcess::StartedProcess(const std::wstring& program,
                                const std::vector<std::wstring>& arguments,
                                const Environment& environment, const std::wstring& workDir,
-                               const std::wstring& outputDir, StandardError standardError)
+                               const std::wstring& outputDir, StandardError standardError,
+                               DWORD creationFlags)
     : StartedProcess(program, CommandLineText{commandLine(program, arguments)}, environment,
-                     workDir, outputDir, standardError) {}
+                     workDir, outputDir, standardError, creationFlags) {}
 
 StartedProcess::StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
                                const Environment& environment, const std::wstring& workDir,
-                               const std::wstring& outputDir, StandardError standardError)
+                               const std::wstring& outputDir, StandardError standardError,
+                               DWORD creationFlags)
     : outputPath(outputDir + L"\\stdout.txt"), errorPath(outputDir + L"\\stderr.txt") {
-    HANDLE input = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const bool onConsole = standardError == StandardError::Console;
+    HANDLE input = onConsole
+                       ? inheritableFile(L"CONIN$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)
+                       : inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    // The files are made either way, so that standardError() reads them as empty.
     HANDLE output = inheritableFile(outputPath, GENERIC_WRITE, CREATE_ALWAYS);
-    // The file is made either way, so that standardError() reads it as empty.
     HANDLE error = inheritableFile(errorPath, GENERIC_WRITE, CREATE_ALWAYS);
+    if (onConsole) {
+        CloseHandle(output);
+        CloseHandle(error);
+        output = inheritableFile(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        error = inheritableFile(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    }
     if (standardError == StandardError::None) {
         CloseHandle(error);
         error = nullptr;
@@ -216,8 +293,8 @@ StartedProcess::StartedProcess(const std::wstring& program, const CommandLineTex
     DWORD startError = 0;
     for (int attempt = 1;; ++attempt) {
         started = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE,
-                                 CREATE_UNICODE_ENVIRONMENT, &block[0], workDir.c_str(), &startup,
-                                 &created);
+                                 CREATE_UNICODE_ENVIRONMENT | creationFlags, &block[0],
+                                 workDir.c_str(), &startup, &created);
         startError = GetLastError();
         if (started || startError != ERROR_INTERNAL_ERROR || attempt == 3) {
             break;

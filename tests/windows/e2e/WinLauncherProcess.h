@@ -45,22 +45,46 @@ struct CommandLineText {
 };
 
 // Where a started program's standard error goes: into a file, or nowhere, as
-// for a program started from Explorer or a shortcut.
-enum class StandardError { File, None };
+// for a program started from Explorer or a shortcut; or all three standard
+// handles are the test program's console (a TestConsole), as for a program
+// started from a command prompt.
+enum class StandardError { File, None, Console };
+
+// A console of the test program's own, made for the console programs it starts:
+// they write to it as to a command prompt's window, and the test reads back what
+// it shows. The test program's own standard handles stay where they led. Under
+// Wine a console shows only on a display (the suites ending in "Gui").
+class TestConsole {
+public:
+    TestConsole();
+    ~TestConsole();
+    TestConsole(const TestConsole&) = delete;
+    TestConsole& operator=(const TestConsole&) = delete;
+
+    // The lines it shows, up to the cursor, without trailing blanks.
+    std::vector<std::wstring> lines() const;
+    // Blanks it and puts the cursor back at its start.
+    void clear() const;
+
+private:
+    HANDLE output = nullptr;
+};
 
 // One started program: standard input from NUL, standard output and standard
-// error into files (or no standard error at all). A process still running when
-// the object goes is ended, with every process it started.
+// error into files (or no standard error at all), or on the test program's
+// console. A process still running when the object goes is ended, with every
+// process it started. `creationFlags` go to CreateProcessW (DETACHED_PROCESS,
+// say) beside CREATE_UNICODE_ENVIRONMENT.
 class StartedProcess {
 public:
     StartedProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
                    const Environment& environment, const std::wstring& workDir,
-                   const std::wstring& outputDir,
-                   StandardError standardError = StandardError::File);
+                   const std::wstring& outputDir, StandardError standardError = StandardError::File,
+                   DWORD creationFlags = 0);
     StartedProcess(const std::wstring& program, const CommandLineText& commandLine,
                    const Environment& environment, const std::wstring& workDir,
-                   const std::wstring& outputDir,
-                   StandardError standardError = StandardError::File);
+                   const std::wstring& outputDir, StandardError standardError = StandardError::File,
+                   DWORD creationFlags = 0);
     ~StartedProcess();
     StartedProcess(const StartedProcess&) = delete;
     StartedProcess& operator=(const StartedProcess&) = delete;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -122,6 +123,18 @@ void succeed() {
     LOG_TRACE(L"nothing to report");
 }
 
+// The kind of program that the launch function was run in.
+app::ProgramKind kindSeenInTheLaunch = app::GuiProgram;
+
+void failAfterNotingTheKind() {
+    kindSeenInTheLaunch = app::programKind();
+    fail();
+}
+
+void succeedAfterNotingTheKind() {
+    kindSeenInTheLaunch = app::programKind();
+}
+
 class WinAppGui : public ::testing::Test {
 protected:
     WinAppGui() { environment.unset(L"TARVIK_DEBUG"); }
@@ -145,6 +158,31 @@ TEST_F(WinAppGui, SuccessShowsNoMessageBox) {
     MessageBoxWatcher watcher(false);
     EXPECT_EQ(app::wlaunch(std::nothrow, succeed), 0);
     EXPECT_TRUE(watcher.stop().empty());
+}
+
+// A console program reports a failure on its standard error alone, whether it would
+// show the box itself or leave it to a waiting launcher: no box, which would hang a
+// script that waits for it. The launch function learns the kind it runs in.
+TEST_F(WinAppGui, ConsoleProgramShowsNoMessageBoxAndWritesTheMessageToStandardError) {
+    MessageBoxWatcher watcher(false);
+    for (const app::ErrorBox errorBox : {app::ShowErrorBox, app::LeaveErrorBoxToParent}) {
+        SCOPED_TRACE(errorBox);
+        std::ostringstream captured;
+        std::streambuf* const saved = LogPlatform::standardError().rdbuf(captured.rdbuf());
+        kindSeenInTheLaunch = app::GuiProgram;
+        const int code =
+            app::wlaunch(std::nothrow, failAfterNotingTheKind, errorBox, app::ConsoleProgram);
+        LogPlatform::standardError().rdbuf(saved);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(kindSeenInTheLaunch, app::ConsoleProgram);
+        EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureText) + "\n");
+    }
+    // Nor does anything else that asks for a box get one.
+    app::showErrorBox(failureText);
+    EXPECT_TRUE(watcher.stop().empty());
+    // The kind is the one the last launch was given.
+    EXPECT_EQ(app::wlaunch(std::nothrow, succeedAfterNotingTheKind), 0);
+    EXPECT_EQ(kindSeenInTheLaunch, app::GuiProgram);
 }
 
 } // namespace

@@ -25,6 +25,11 @@ void enableConsoleCtrlHandler() {
     }
 }
 
+bool hasConsole() {
+    DWORD processId = 0;
+    return GetConsoleProcessList(&processId, 1) != 0;
+}
+
 ScopedHandle createKillOnCloseJob() {
     ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) {
@@ -70,11 +75,19 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
                                                   const StringArray& args) {
     const ScopedHandle job = createKillOnCloseJob();
     Executor executor(launcherPath);
+    // The child shares this launcher's console; a console launcher started without
+    // one starts its child without one too, where the system would open a console
+    // window for it.
+    const bool console = app::programKind() == app::ConsoleProgram;
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
+    executor.setDetached(console && !hasConsole());
     executor.arguments() = args;
-    // With a console or a redirected standard error the child writes there itself.
+    // With a console or a redirected standard error the child writes there itself. A
+    // console launcher never catches it: it shows no box, and its child shares its
+    // console and standard handles.
+    const bool showsChildErrors = !console && !ChildErrorCapture::hasUsableStandardError();
     const std::unique_ptr<ChildErrorCapture> capture =
-        ChildErrorCapture::hasUsableStandardError() ? nullptr : ChildErrorCapture::create();
+        showsChildErrors ? ChildErrorCapture::create() : nullptr;
     if (capture) {
         executor.setStandardError(capture->childEnd());
     }

@@ -94,6 +94,11 @@ Executor& Executor::setVisible(bool value) {
     return *this;
 }
 
+Executor& Executor::setDetached(bool value) {
+    detached = value;
+    return *this;
+}
+
 Executor& Executor::setInheritHandles(bool value) {
     inheritHandles = value;
     return *this;
@@ -133,7 +138,10 @@ DWORD Executor::creationFlags() const {
     if (suspended) {
         flags |= CREATE_SUSPENDED;
     }
-    if (!visible) {
+    if (detached) {
+        // Without a console there is no console window to leave out.
+        flags |= DETACHED_PROCESS;
+    } else if (!visible) {
         flags |= CREATE_NO_WINDOW;
     }
     return flags;
@@ -146,11 +154,13 @@ STARTUPINFOW Executor::startupInfo() const {
         info.dwFlags = STARTF_USESHOWWINDOW;
         info.wShowWindow = SW_HIDE;
     }
-    if (standardError) {
+    // A detached child gets no standard handles from the system: it is handed this
+    // process's own.
+    if (standardError || detached) {
         info.dwFlags |= STARTF_USESTDHANDLES;
         info.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
         info.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-        info.hStdError = standardError;
+        info.hStdError = standardError ? standardError : GetStdHandle(STD_ERROR_HANDLE);
     }
     return info;
 }
@@ -163,6 +173,9 @@ WideString Executor::describeStart(const WideString& commandLineText) const {
     }
     if (visible) {
         text << L"[visible]";
+    }
+    if (detached) {
+        text << L"[detached]";
     }
     if (inheritHandles) {
         text << L"[inherit]";

@@ -21,6 +21,11 @@ public:
 
     // false (the default): the child starts hidden and without a console window.
     Executor& setVisible(bool value);
+    // true: the child has no console at all (DETACHED_PROCESS), as a console program
+    // started by one without a console should: the system would give it a console
+    // window of its own. It gets this process's standard handles. false (the
+    // default): it shares this process's console.
+    Executor& setDetached(bool value);
     Executor& setInheritHandles(bool value);
     // The child's first thread is created suspended; execAndWaitForExit resumes it.
     Executor& setSuspended(bool value);
@@ -60,6 +65,7 @@ private:
     WideString describeStart(const WideString& commandLineText) const;
 
     bool visible = false;
+    bool detached = false;
     bool inheritHandles = false;
     bool suspended = false;
     HANDLE jobObject = nullptr;

@@ -128,6 +128,8 @@ private:
     bool delivering = false;
 };
 
+app::ProgramKind runningProgramKind = app::GuiProgram;
+
 } // namespace
 
 namespace app {
@@ -136,17 +138,23 @@ int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
     return wlaunch(nothrow, launchFunction, ShowErrorBox);
 }
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox) {
+int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction, ErrorBox errorBox) {
+    return wlaunch(nothrow, launchFunction, errorBox, GuiProgram);
+}
+
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox,
+            ProgramKind kind) {
+    runningProgramKind = kind;
     std::unique_ptr<Console> console;
     try {
-        if (isLoggingRequested()) {
+        if (kind == GuiProgram && isLoggingRequested()) {
             console = Console::create();
         }
     }
     JP_CATCH_ALL
     LastErrorGuiLogAppender lastErrorGuiLogAppender;
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    LogAppender* const lastError = errorBox == ShowErrorBox
+    LogAppender* const lastError = errorBox == ShowErrorBox && kind == GuiProgram
                                        ? static_cast<LogAppender*>(&lastErrorLogAppenders)
                                        : &lastErrorLogAppender();
     OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
@@ -155,7 +163,16 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox error
     return result;
 }
 
+ProgramKind programKind() {
+    return runningProgramKind;
+}
+
 void showErrorBox(const WideString& text) {
+    // Whatever asks for it: a console program has its standard error for the
+    // message, and a box would hold up a script that waits for it.
+    if (runningProgramKind == ConsoleProgram) {
+        return;
+    }
     const WideString caption = boxCaption();
     MessageBoxW(nullptr, text.c_str(), caption.empty() ? nullptr : caption.c_str(),
                 MB_OK | MB_ICONERROR);

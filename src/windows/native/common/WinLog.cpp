@@ -2,8 +2,9 @@
 // specific code).
 #include "Log.h"
 
-#include <iostream>
+#include <cstdio>
 
+#include "WinConsoleOutput.h"
 #include "WinHeaders.h"
 
 namespace LogPlatform {
@@ -23,14 +24,16 @@ std::uint32_t currentThreadId() {
     return GetCurrentThreadId();
 }
 
-// The runner reopens the C library's streams onto a console (WinApp), and the
-// standard C++ streams follow them.
+// The runner reopens the C library's streams onto a console (WinApp), and these
+// follow them.
 std::ostream& standardOutput() {
-    return std::cout;
+    static std::ostream& stream = ConsoleOutput::utf8StreamOver(stdout);
+    return stream;
 }
 
 std::ostream& standardError() {
-    return std::cerr;
+    static std::ostream& stream = ConsoleOutput::utf8StreamOver(stderr);
+    return stream;
 }
 
 } // namespace LogPlatform

@@ -224,6 +224,22 @@ TEST(ExecutorFlags, CreationFlagsAndStartupInformationFollowTheOptions) {
               static_cast<DWORD>(STARTF_USESTDHANDLES));
     EXPECT_EQ(Executor(L"p.exe").setVisible(true).setSuspended(true).creationFlags(),
               static_cast<DWORD>(CREATE_SUSPENDED));
+    // A detached child has no console, so no console window to leave out either;
+    // the window shown is as visible asks.
+    EXPECT_EQ(Executor(L"p.exe").setVisible(true).setDetached(true).creationFlags(),
+              static_cast<DWORD>(DETACHED_PROCESS));
+    EXPECT_EQ(Executor(L"p.exe").setDetached(true).creationFlags(),
+              static_cast<DWORD>(DETACHED_PROCESS));
+    // It is handed this process's standard handles, which the system gives no
+    // detached child, or the standard error it is given.
+    const STARTUPINFOW detached =
+        Executor(L"p.exe").setVisible(true).setDetached(true).startupInfo();
+    EXPECT_EQ(detached.dwFlags, static_cast<DWORD>(STARTF_USESTDHANDLES));
+    EXPECT_EQ(detached.hStdInput, GetStdHandle(STD_INPUT_HANDLE));
+    EXPECT_EQ(detached.hStdOutput, GetStdHandle(STD_OUTPUT_HANDLE));
+    EXPECT_EQ(detached.hStdError, GetStdHandle(STD_ERROR_HANDLE));
+    EXPECT_EQ(Executor(L"p.exe").setDetached(true).setStandardError(error).startupInfo().hStdError,
+              error);
 }
 
 // ---- real children -------------------------------------------------------------------
@@ -367,6 +383,23 @@ TEST(ExecutorStart, MissingProgramRaisesCreateProcessFailedWithTheSystemError) {
         EXPECT_NE(std::string(error.what()).find(" at Executor::startProcess(): CreateProcess["),
                   std::string::npos)
             << error.what();
+    }
+}
+
+// The failure names the detached start as such.
+TEST(ExecutorStart, FailedDetachedStartSaysSoInItsMessage) {
+    const test::TempDir directory;
+    const WideString program = directory.path() + L"\\missing.exe";
+    Executor executor(program);
+    executor.setVisible(true).setDetached(true).setInheritHandles(true);
+    try {
+        executor.execAndWaitForExit();
+        FAIL() << "no error raised";
+    } catch (const SysError& error) {
+        const std::string expected =
+            tstrings::encodeUtf8(L"CreateProcess[visible][detached][inherit](" + program + L", " +
+                                 program + L") failed.");
+        EXPECT_EQ(plainMessage(error).substr(0, expected.size()), expected);
     }
 }
 
