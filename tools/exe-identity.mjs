@@ -116,24 +116,43 @@ function reattachSections(exe, moved) {
 // sections; pe-library keeps it as the file's extra data, which moves with the sections.
 function withSymbolTableMoved(input, exe) {
     const output = exe.generate();
+    const view = new DataView(output);
     const fileHeader = exe.newHeader.fileHeader;
     const oldPointer = fileHeader.pointerToSymbolTable;
-    if (oldPointer === 0) {
-        return output;
+    if (oldPointer !== 0) {
+        const extra = exe.getExtraData();
+        const oldExtraStart = input.byteLength - (extra === null ? 0 : extra.byteLength);
+        if (extra === null || oldPointer < oldExtraStart) {
+            throw new Refusal('the launcher has a COFF symbol table inside its sections, which cannot be moved');
+        }
+        const newPointer = output.byteLength - extra.byteLength + (oldPointer - oldExtraStart);
+        // IMAGE_FILE_HEADER.PointerToSymbolTable, 8 bytes after the "PE\0\0" signature.
+        view.setUint32(exe.dosHeader.newHeaderAddress + 4 + 8, newPointer, true);
     }
-    const extra = exe.getExtraData();
-    const oldExtraStart = input.byteLength - (extra === null ? 0 : extra.byteLength);
-    if (extra === null || oldPointer < oldExtraStart) {
-        throw new Refusal('the launcher has a COFF symbol table inside its sections, which cannot be moved');
-    }
-    const newPointer = output.byteLength - extra.byteLength + (oldPointer - oldExtraStart);
-    const view = new DataView(output);
-    // IMAGE_FILE_HEADER.PointerToSymbolTable, 8 bytes after the "PE\0\0" signature.
-    view.setUint32(exe.dosHeader.newHeaderAddress + 4 + 8, newPointer, true);
+    // A checksum the launcher does not set stays unset; a set one is made right for the new file.
+    // (pe-library's own sum reads the last bytes of a file whose length is not a multiple of four
+    // in the wrong order, so it is computed here.)
     if (exe.newHeader.optionalHeader.checkSum !== 0) {
-        PELibrary.calculateCheckSumForPE(output, true);
+        const at = exe.dosHeader.newHeaderAddress + 4 + 20 + 64;
+        view.setUint32(at, peChecksum(new Uint8Array(output), at), true);
     }
     return output;
+}
+
+// The image checksum as the loader's CheckSumMappedFile computes it: the file's 16-bit words
+// (a last odd byte as the low byte of one), without the checksum field, summed with the carry
+// folded back in, plus the file's length.
+function peChecksum(bytes, checksumAt) {
+    let sum = 0;
+    for (let i = 0; i < bytes.length; i += 2) {
+        if (i >= checksumAt && i < checksumAt + 4) {
+            continue;
+        }
+        sum += bytes[i] | (i + 1 < bytes.length ? bytes[i + 1] << 8 : 0);
+        sum = (sum & 0xffff) + (sum >>> 16);
+    }
+    sum = (sum & 0xffff) + (sum >>> 16);
+    return (sum + bytes.length) >>> 0;
 }
 
 function roundUp(value, alignment) {
