@@ -893,6 +893,9 @@ WINDOWS_LAUNCHER = REPO / "build" / WINDOWS_PRESET / "bin" / "applauncher.exe"
 # The build's test-only Java launcher library: it records what JLI_Launch receives.
 WINDOWS_STANDIN_RUNTIME = REPO / "build" / WINDOWS_PRESET / "standin" / "runtime"
 WINE_RUN = [str(REPO / "cmake" / "wine-run"), *(["--arm64"] if WINDOWS_PRESET == "windows-arm64" else [])]
+# The build's program that reads an executable's version block and icon as Windows does.
+READ_EXE_IDENTITY = pathlib.Path(os.environ.get("TARVIK_TEST_READ_EXE_IDENTITY",
+                                                REPO / "build" / WINDOWS_PRESET / "bin" / "read_exe_identity.exe"))
 
 
 def windows_path(path):
@@ -900,7 +903,8 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-@unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
+@unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file()
+                     and READ_EXE_IDENTITY.is_file(),
                      f"the {WINDOWS_PRESET} launcher or its stand-in runtime is not built under {REPO / 'build'} "
                      f"(cmake --preset {WINDOWS_PRESET} && cmake --build --preset {WINDOWS_PRESET})")
 class WindowsImageStartTest(unittest.TestCase):
@@ -925,14 +929,15 @@ class WindowsImageStartTest(unittest.TestCase):
         facts = dict(line.split("=", 1) for line in report.read_text().splitlines())
         return [bytes.fromhex(facts[f"argv.{i}"]) for i in range(int(facts["argc"]))]
 
-    def test_utf8_image_hands_over_every_character_and_the_default_one_the_code_page(self):
+    def test_utf8_image_hands_over_every_character_and_the_ansi_one_the_code_page(self):
         jar = self.tmp / "hello.jar"
         jar.write_bytes(b"PK")
-        for utf8, expected in ((True, "\u00e4\u4e2d".encode("utf-8")), (False, b"\xe4?")):
-            with self.subTest(utf8=utf8):
-                root = self.tmp / f"Hello-{utf8}"
-                # Without --launcher: the build's own launcher of the chosen kind.
-                result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *(["--utf8"] if utf8 else []),
+        utf8 = "\u00e4\u4e2d".encode("utf-8")
+        for options, expected in (([], utf8), (["--utf8"], utf8), (["--ansi"], b"\xe4?")):
+            with self.subTest(options=options):
+                root = self.tmp / f"Hello-{'-'.join(options)}"
+                # Without --launcher: the build's own launcher of the chosen kind; UTF-8 is the default.
+                result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *options,
                                         "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
                                         "--no-restart", "--output", root)
                 self.assertEqual(result.returncode, 0, result.stderr)
@@ -953,3 +958,105 @@ class WindowsImageStartTest(unittest.TestCase):
         self.assertEqual(self.launch_arguments(root, "Hello"),
                          [launcher, *options, "-Dtarvik.app-path=" + launcher,
                           "-jar", windows_path(root / "app" / "hello.jar"), *arguments])
+
+    def read_identity(self, exe):
+        """What Windows reads of EXE: version block, icon images and the icon as loaded, as a dictionary."""
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        result = subprocess.run([*WINE_RUN, str(READ_EXE_IDENTITY), windows_path(exe)], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        output = result.stdout.decode("utf-8")
+        self.assertEqual(result.returncode, 0, output + result.stderr.decode(errors="replace"))
+        return dict(line.split("=", 1) for line in output.splitlines())
+
+    def check_pe(self, exe):
+        machine = {"windows-x64": "AMD64", "windows-arm64": "ARM64"}[WINDOWS_PRESET]
+        result = subprocess.run([sys.executable, str(REPO / "tests" / "inspection" / "check-pe.py"), str(exe),
+                                 "--readobj", READOBJ, "--machine", machine, "--subsystem", "gui",
+                                 "--exports", "jvmLauncherGetAPI", "--resources", "manifest", "icon",
+                                 "--active-code-page", "UTF-8", "--system-imports-only", "--no-debug-info"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_an_image_made_with_only_its_name_says_its_name(self):
+        jar = self.tmp / "hello.jar"
+        jar.write_bytes(b"PK")
+        root = self.tmp / "Hello"
+        result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar",
+                                "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart", "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        facts = self.read_identity(root / "Hello.exe")
+        self.assertEqual({k: v for k, v in facts.items() if k.startswith(("string.", "fixed."))}, {
+            "string.FileDescription": "Hello", "string.ProductName": "Hello", "string.InternalName": "Hello",
+            "string.OriginalFilename": "Hello.exe", "string.FileVersion": "1.0", "string.ProductVersion": "1.0",
+            "fixed.file": "1.0.0.0", "fixed.product": "1.0.0.0"})
+        # The launcher's icon, as the build made it.
+        self.assertEqual(facts["extract.count"], "1")
+        self.assertEqual(facts["icon.count"], str(len(ExeReadBack(default_windows_launcher()).icon_images())))
+        self.check_pe(root / "Hello.exe")
+        assert_same_program(self, default_windows_launcher(), root / "Hello.exe")
+        self.assertEqual(self.launch_arguments(root, "Hello", ["one"])[-1], "one")
+
+    def test_the_given_identity_and_icon_are_what_windows_reads(self):
+        jar = self.tmp / "hello.jar"
+        jar.write_bytes(b"PK")
+        images = [(size, size, 32, pe_fixture.bitmap_icon_image(size, bgra)) for size, bgra in ICON_COLOURS.items()]
+        images.append((256, 256, 32, pe_fixture.png_image(256, 256, b"\x30\x20\x10\xff" * 256 * 256)))
+        icon = self.tmp / "app.ico"
+        icon.write_bytes(pe_fixture.ico_file(images))
+        root = self.tmp / "Hello"
+        result = run_make_image("--name", "Hello World", "--target", WINDOWS_PRESET, "--jar", jar,
+                                "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart",
+                                "--icon", icon, "--app-version", "4.3.2.1", "--vendor", "Grüße & Co.",
+                                "--description", "Hello, 世界", "--copyright", "© 2026 Grüße & Co.", "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        exe = root / "Hello World.exe"
+        facts = self.read_identity(exe)
+        self.assertEqual({k: v for k, v in facts.items() if k.startswith(("string.", "fixed."))}, {
+            "string.FileDescription": "Hello, 世界", "string.ProductName": "Hello World",
+            "string.CompanyName": "Grüße & Co.", "string.LegalCopyright": "© 2026 Grüße & Co.",
+            "string.InternalName": "Hello World", "string.OriginalFilename": "Hello World.exe",
+            "string.FileVersion": "4.3.2.1", "string.ProductVersion": "4.3.2.1",
+            "fixed.file": "4.3.2.1", "fixed.product": "4.3.2.1"})
+        self.assertEqual(facts["icon.count"], str(len(images)))
+        for index, (width, height, bits, data) in enumerate(images):
+            self.assertEqual(facts[f"icon.{index}"], f"{width} {height} {bits} {len(data)} {fnv1a(data):016x}")
+        # Drawn at each size, the icon is the image of that size: its middle pixel has that image's colour.
+        colours = {size: int.from_bytes(bgra, "little") for size, bgra in ICON_COLOURS.items()}
+        colours[256] = 0xFF302010  # the PNG pixel R=30 G=20 B=10
+        for size, colour in colours.items():
+            self.assertEqual(facts[f"loaded.{size}"], f"{size} {size} {colour:08x}")
+        self.check_pe(exe)
+        assert_same_program(self, default_windows_launcher(), exe)
+        self.assertEqual(self.launch_arguments(root, "Hello World", ["two"])[-1], "two")
+
+    def test_an_icon_that_grows_the_resources_leaves_a_program_that_starts(self):
+        # The relocations (and on x64 the debug link) move behind the grown resources, unchanged, and the
+        # relocation directory follows them; the program still starts.
+        jar = self.tmp / "hello.jar"
+        jar.write_bytes(b"PK")
+        icon, images = test_icon_file(self.tmp)
+        root = self.tmp / "Big"
+        result = run_make_image("--name", "Big", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar", "hello.jar",
+                                "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart", "--icon", icon, "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        launcher, exe = default_windows_launcher(), root / "Big.exe"
+        before = {s["name"]: s["rva"] for s in pe_fixture.section_table(launcher.read_bytes())}
+        after = {s["name"]: s["rva"] for s in pe_fixture.section_table(exe.read_bytes())}
+        self.assertGreater(after[".reloc"], before[".reloc"])
+        assert_same_program(self, launcher, exe)
+        self.check_pe(exe)
+        facts = self.read_identity(exe)
+        for index, (width, height, bits, data) in enumerate(images):
+            self.assertEqual(facts[f"icon.{index}"], f"{width} {height} {bits} {len(data)} {fnv1a(data):016x}")
+        self.assertEqual(self.launch_arguments(root, "Big", ["three"])[-1], "three")
+
+
+def fnv1a(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def default_windows_launcher():
+    return make_image.default_launcher(WINDOWS_PRESET)
