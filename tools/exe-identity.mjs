@@ -36,8 +36,12 @@ function main() {
 }
 
 function withIdentity(input, request) {
-    // A signed launcher is refused: the edit would silently drop its signature.
-    const exe = PELibrary.NtExecutable.from(input);
+    const exe = PELibrary.NtExecutable.from(input, { ignoreCert: true });
+    // The edit would drop the signature of a signed launcher without a word: refused instead.
+    if (exe.newHeader.optionalHeaderDataDirectory.get(PELibrary.Format.ImageDirectoryEntry.Certificate).size > 0) {
+        throw new Refusal('the launcher is signed, and a changed executable would no longer match its signature; ' +
+                          'give the unsigned launcher and sign the image\'s executable afterwards');
+    }
     const moved = detachSectionsAfterResources(exe);
     const resources = PELibrary.NtExecutableResource.from(exe);
     replaceVersion(resources.entries, request.version.numbers, request.strings);

@@ -363,6 +363,12 @@ arguments=x=y
                        "--no-restart", "--runtime", "--jlink-modules", "--replace", "--utf8"):
             self.assertIn(option, result.stdout)
 
+    def test_help_names_the_variant_and_identity_options(self):
+        result = run_make_image("--help")
+        self.assertEqual(result.returncode, 0)
+        for option in ("--ansi", "--console", "--icon", "--app-version", "--vendor", "--description", "--copyright"):
+            self.assertIn(option, result.stdout)
+
     def test_utf8_copies_the_utf8_variant_of_the_launcher(self):
         for target in ("windows-x64", "windows-arm64"):
             with self.subTest(target=target):
@@ -584,6 +590,20 @@ class VariantAndIdentityRefusalTest(TempDirTest):
                 self.assertIn(message, result.stderr)
                 self.assertEqual(result.stdout, "")
                 self.assertEqual(self.leftovers(), [])
+
+    def test_a_signed_launcher_is_refused(self):
+        data = bytearray(fake_launcher(self.tmp, "windows-x64", utf8=True).read_bytes())
+        certificate = b"\x10\x00\x00\x00\x00\x02\x02\x00" + bytes(8)  # WIN_CERTIFICATE, PKCS#7, no content
+        directory_at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 112 + 8 * 4  # IMAGE_DIRECTORY_ENTRY_SECURITY
+        struct.pack_into("<II", data, directory_at, len(data) + (-len(data)) % 8, len(certificate))
+        data += bytes((-len(data)) % 8) + certificate
+        launcher = self.tmp / "signed.exe"
+        launcher.write_bytes(bytes(data))
+        result = run_make_image(*self.base_args("windows-x64", launcher))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the launcher is signed, and a changed executable would no longer match its signature",
+                      result.stderr)
+        self.assertEqual(self.leftovers(), [])
 
     def test_a_launcher_whose_resources_cannot_be_edited_is_refused(self):
         # A section after the resources that the program uses at run time cannot be moved; nothing is written.
