@@ -36,7 +36,8 @@ void print(const std::string& key, const std::string& value) {
 }
 
 bool fail(const char* what) {
-    std::printf("error=%s failed with error %lu\n", what, static_cast<unsigned long>(GetLastError()));
+    std::printf("error=%s failed with error %lu\n", what,
+                static_cast<unsigned long>(GetLastError()));
     return false;
 }
 
@@ -60,7 +61,8 @@ bool printVersion(const std::wstring& path) {
     }
     void* value = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), L"\\", &value, &length) || length < sizeof(VS_FIXEDFILEINFO)) {
+    if (!VerQueryValueW(block.data(), L"\\", &value, &length) ||
+        length < sizeof(VS_FIXEDFILEINFO)) {
         return fail("VerQueryValueW(\\)");
     }
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
@@ -85,7 +87,8 @@ bool printVersion(const std::wstring& path) {
 
 BOOL CALLBACK takeFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
     auto* first = reinterpret_cast<std::wstring*>(found);
-    *first = IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : name;
+    *first =
+        IS_INTRESOURCE(name) ? L"#" + std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : name;
     return FALSE;
 }
 
@@ -192,8 +195,7 @@ bool printLoadedIcon(HMODULE module, LPCWSTR group, int size) {
 }
 
 bool printIcons(const std::wstring& path) {
-    print("extract.count",
-          std::to_string(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0)));
+    print("extract.count", std::to_string(ExtractIconExW(path.c_str(), -1, nullptr, nullptr, 0)));
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module) {
@@ -205,9 +207,8 @@ bool printIcons(const std::wstring& path) {
     bool ok = !first.empty() || fail("EnumResourceNamesW(RT_GROUP_ICON)");
     if (ok) {
         print("icon.group", utf8(first));
-        LPCWSTR group = first[0] == L'#'
-                            ? MAKEINTRESOURCEW(std::stoi(first.substr(1)))
-                            : first.c_str();
+        LPCWSTR group =
+            first[0] == L'#' ? MAKEINTRESOURCEW(std::stoi(first.substr(1))) : first.c_str();
         ok = printIconImages(module, group);
         for (int size : loadedSizes) {
             ok = ok && printLoadedIcon(module, group, size);
@@ -225,7 +226,7 @@ std::wstring pathArgument() {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     const std::wstring path = pathArgument();

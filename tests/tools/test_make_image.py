@@ -504,6 +504,15 @@ class WindowsIdentityTest(TempDirTest):
                 self.assertGreater(moved[".gnu_debuglink"], moved[".reloc"])
                 assert_same_program(self, launcher, exe)
 
+    def test_manifest_identity_names(self):
+        # Windows suggests Organization.Name; a side-by-side name holds letters, digits, ".", "-" and "_".
+        for vendor, name, identity in ((None, "Hello", "Hello"), ("Example", "Hello", "Example.Hello"),
+                                       ("Example Ltd.", "my app", "Example_Ltd.my_app"),
+                                       (None, "Grüße 世界", "Gr__e___"), ("...", "x-y_z.1", "x-y_z.1"),
+                                       (None, "..a", "a")):
+            with self.subTest(vendor=vendor, name=name):
+                self.assertEqual(make_image.manifest_identity_name(vendor, name), identity)
+
     def test_a_png_icon_is_the_one_image(self):
         png = self.inputs / "app.png"
         png.write_bytes(pe_fixture.png_image(48, 48, b"\x11\x22\x33\xff" * 48 * 48))
