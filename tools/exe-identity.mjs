@@ -55,9 +55,10 @@ function withIdentity(input, request) {
 }
 
 // pe-library rewrites the resource section in place and moves only the relocations that
-// follow it. Sections after them that nothing at run time refers to by address (the x64
-// build's .gnu_debuglink, found by its name) are taken out here and put back behind the
-// new layout; any other section after the resources is refused.
+// follow it. Discardable data sections after the resources that no data directory points
+// into (the x64 build's .gnu_debuglink, which debuggers find by its name) are taken out
+// here and put back behind the new layout, unchanged; any other section there is refused,
+// as the program may refer to its addresses.
 function detachSectionsAfterResources(exe) {
     const sections = exe.getAllSections();
     const resource = exe.getSectionByEntry(PELibrary.Format.ImageDirectoryEntry.Resource);

@@ -997,12 +997,12 @@ class WindowsImageStartTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, output + result.stderr.decode(errors="replace"))
         return dict(line.split("=", 1) for line in output.splitlines())
 
-    def check_pe(self, exe):
+    def check_pe(self, exe, subsystem="gui", code_page="UTF-8"):
         machine = {"windows-x64": "AMD64", "windows-arm64": "ARM64"}[WINDOWS_PRESET]
         result = subprocess.run([sys.executable, str(REPO / "tests" / "inspection" / "check-pe.py"), str(exe),
-                                 "--readobj", READOBJ, "--machine", machine, "--subsystem", "gui",
+                                 "--readobj", READOBJ, "--machine", machine, "--subsystem", subsystem,
                                  "--exports", "jvmLauncherGetAPI", "--resources", "manifest", "icon",
-                                 "--active-code-page", "UTF-8", "--system-imports-only", "--no-debug-info"],
+                                 "--active-code-page", code_page, "--system-imports-only", "--no-debug-info"],
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.assertEqual(result.returncode, 0, result.stdout)
 
@@ -1089,3 +1089,39 @@ def fnv1a(data):
 
 def default_windows_launcher():
     return make_image.default_launcher(WINDOWS_PRESET)
+
+
+CONSOLE_LAUNCHERS = [make_image.default_launcher(WINDOWS_PRESET, ansi=ansi, console=True) for ansi in (False, True)]
+
+
+@unittest.skipUnless(all(p.is_file() for p in CONSOLE_LAUNCHERS) and READ_EXE_IDENTITY.is_file()
+                     and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
+                     f"the {WINDOWS_PRESET} console launchers or the test programs are not built under "
+                     f"{REPO / 'build'}")
+class WindowsConsoleImageTest(unittest.TestCase):
+    """--console images take the build's console launchers, get the application's identity and start."""
+
+    setUp = WindowsImageStartTest.setUp
+    launch_argument_bytes = WindowsImageStartTest.launch_argument_bytes
+    read_identity = WindowsImageStartTest.read_identity
+    check_pe = WindowsImageStartTest.check_pe
+
+    def test_console_images_of_both_code_pages(self):
+        jar = self.tmp / "tool.jar"
+        jar.write_bytes(b"PK")
+        for options, launcher, code_page, expected in (
+                (["--console"], CONSOLE_LAUNCHERS[0], "UTF-8", "\u00e4\u4e2d".encode("utf-8")),
+                (["--console", "--ansi"], CONSOLE_LAUNCHERS[1], "none", b"\xe4?")):
+            with self.subTest(options=options):
+                root = self.tmp / "-".join(options)
+                result = run_make_image("--name", "Tool", "--target", WINDOWS_PRESET, *options, "--jar", jar,
+                                        "--main-jar", "tool.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                        "--no-restart", "--output", root)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                exe = root / "Tool.exe"
+                self.check_pe(exe, subsystem="console", code_page=code_page)
+                assert_same_program(self, launcher, exe)
+                facts = self.read_identity(exe)
+                self.assertEqual((facts["string.ProductName"], facts["string.OriginalFilename"]),
+                                 ("Tool", "Tool.exe"))
+                self.assertEqual(self.launch_argument_bytes(root, "Tool", ["\u00e4\u4e2d"])[-1], expected)
