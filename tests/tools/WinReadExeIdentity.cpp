@@ -74,7 +74,9 @@ bool printVersion(const std::wstring& path) {
     }
     const auto* translation = static_cast<const WORD*>(value);
     wchar_t table[16];
-    swprintf(table, 16, L"%04x%04x", translation[0], translation[1]);
+    // Upper-case hex digits, as most programs ask; the block's own key may be written in either
+    // case.
+    swprintf(table, 16, L"%04X%04X", translation[0], translation[1]);
     print("translation", utf8(table));
     for (const wchar_t* key : versionStrings) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\") + table + L"\\" + key;

@@ -1046,7 +1046,8 @@ class WindowsImageStartTest(unittest.TestCase):
             "string.InternalName": "Hello World", "string.OriginalFilename": "Hello World.exe",
             "string.FileVersion": "4.3.2.1", "string.ProductVersion": "4.3.2.1",
             "fixed.file": "4.3.2.1", "fixed.product": "4.3.2.1"})
-        self.assertEqual(facts["icon.count"], str(len(images)))
+        self.assertEqual((facts["translation"], facts["extract.count"], facts["icon.count"]),
+                         ("040904B0", "1", str(len(images))))
         for index, (width, height, bits, data) in enumerate(images):
             self.assertEqual(facts[f"icon.{index}"], f"{width} {height} {bits} {len(data)} {fnv1a(data):016x}")
         # Drawn at each size, the icon is the image of that size: its middle pixel has that image's colour.
