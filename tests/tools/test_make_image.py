@@ -1,15 +1,21 @@
 """Tests of tools/make-image: layout, configuration text, escaping, refusals, and a real start."""
 
+import contextlib
 import importlib.machinery
 import importlib.util
+import io
 import os
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import unittest.mock
 import zipfile
+
+import pe_fixture
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 MAKE_IMAGE = REPO / "tools" / "make-image"
@@ -82,23 +88,16 @@ def expand_like_launcher(value, macros):
     return "".join(out)
 
 
-def fake_launcher(directory, target, utf8=False):
-    """A file with the executable header of TARGET, enough for make-image's format check; with
-    UTF8, it also holds the manifest setting of the launcher's UTF-8 variant."""
+def fake_launcher(directory, target, utf8=False, console=False):
+    """A file with the executable header of TARGET, enough for make-image's format check; for
+    Windows a small executable laid out like the launcher (pe_fixture), whose resources
+    make-image can edit; with UTF8 its manifest holds the setting of the launcher's UTF-8
+    variant, with CONSOLE it is a console program."""
     if target == "linux":
         content = HOST_ELF_HEADER
     else:
-        machine = make_image.PE_MACHINES[target]
-        content = bytearray(0x80)
-        content[0:2] = b"MZ"
-        content[0x3C:0x40] = (0x40).to_bytes(4, "little")
-        content[0x40:0x44] = b"PE\0\0"
-        content[0x44:0x46] = machine.to_bytes(2, "little")
-        content = bytes(content)
-    if utf8:
-        content += (b'<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">'
-                    b'UTF-8</activeCodePage>')
-    path = pathlib.Path(directory) / (f"launcher-{target}" + ("-utf8" if utf8 else ""))
+        content = pe_fixture.minimal_pe(make_image.PE_MACHINES[target], subsystem=3 if console else 2, utf8=utf8)
+    path = pathlib.Path(directory) / (f"launcher-{target}" + ("-console" if console else "") + ("-utf8" if utf8 else ""))
     path.write_bytes(content)
     return path
 
@@ -214,6 +213,80 @@ def run_make_image(*args):
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
 
+def load_check_pe_module():
+    loader = importlib.machinery.SourceFileLoader("check_pe", str(REPO / "tests" / "inspection" / "check-pe.py"))
+    spec = importlib.util.spec_from_loader("check_pe", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+check_pe = load_check_pe_module()
+READOBJ = os.environ.get("TARVIK_TEST_READOBJ", "llvm-readobj-14")
+# The sections that make-image's resource editing may rewrite or move; all others stay as they are.
+EDITED_SECTIONS = {".rsrc", ".reloc", ".gnu_debuglink"}
+
+
+class ExeReadBack:
+    """A Windows executable as llvm-readobj reads it: exports, resources, version block, manifest."""
+
+    def __init__(self, path):
+        run = subprocess.run([READOBJ, "--file-headers", "--sections", "--coff-exports", "--coff-resources",
+                              str(path)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if run.returncode != 0:
+            raise AssertionError(f"{READOBJ} cannot read {path}: {run.stderr}")
+        self.pe = check_pe.PeFile(run.stdout)
+        self.data = pathlib.Path(path).read_bytes()
+
+    def version(self):
+        """The fixed file and product versions and the string table of the version block."""
+        (block,) = self.pe.resources_of_type(check_pe.RT_VERSION).values()
+        (_, fixed, children), = list(check_pe.version_blocks(block))
+        words = struct.unpack_from("<6I", fixed)
+        dotted = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+        tables = {table[0]: {key: value.decode("utf-16-le").rstrip("\0") for key, value, _ in table[2]}
+                  for block in children if block[0] == "StringFileInfo" for table in block[2]}
+        return dotted(words[2], words[3]), dotted(words[4], words[5]), tables
+
+    def manifest(self):
+        (text,) = self.pe.resources_of_type(check_pe.RT_MANIFEST).values()
+        return text.decode("utf-8")
+
+    def icon_images(self):
+        """The first icon group's entries as (width, height, bit count, image bytes)."""
+        groups = self.pe.resources_of_type(check_pe.RT_GROUP_ICON)
+        group = groups[min(groups)]
+        images = self.pe.resources_of_type(check_pe.RT_ICON)
+        count = struct.unpack_from("<H", group, 4)[0]
+        result = []
+        for index in range(count):
+            width, height, _, _, _, bits, _, image_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * index)
+            result.append((width or 256, height or 256, bits, images[image_id]))
+        return result
+
+
+def assert_same_program(test, launcher, exe):
+    """EXE is LAUNCHER with other resources: the same code, data, export, relocations and debug link."""
+    before, after = pathlib.Path(launcher).read_bytes(), pathlib.Path(exe).read_bytes()
+    old = {s["name"]: s for s in pe_fixture.section_table(before)}
+    new = {s["name"]: s for s in pe_fixture.section_table(after)}
+    test.assertEqual(list(old), list(new), "the sections and their order")
+    for name, section in old.items():
+        if name == ".rsrc":
+            continue
+        # The relocations and the debug link may move behind a grown resource section, unchanged.
+        keys = ["data", "virtual_size", "characteristics"] + ([] if name in EDITED_SECTIONS else ["rva"])
+        test.assertEqual({k: new[name][k] for k in keys}, {k: section[k] for k in keys}, name)
+    for field in ("Subsystem",):
+        test.assertEqual(pe_fixture.header_field(after, field), pe_fixture.header_field(before, field))
+    checksum = pe_fixture.header_field(after, "CheckSum")
+    if pe_fixture.header_field(before, "CheckSum") == 0:
+        test.assertEqual(checksum, 0, "a checksum the launcher does not set stays unset")
+    else:
+        test.assertEqual(checksum, pe_fixture.pe_checksum(after))
+    test.assertEqual(ExeReadBack(exe).pe.exports, [(1, "jvmLauncherGetAPI")])
+
+
 class TempDirTest(unittest.TestCase):
     def setUp(self):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-test-"))
@@ -268,7 +341,10 @@ class LayoutAndConfigurationTest(TempDirTest):
                                             "--runtime", runtime, "--output", root)
                     self.assert_image_ok(result)
                     self.assertEqual(sorted(p.name for p in root.iterdir()), sorted([exe, "app", "runtime"]))
-                    self.assertEqual((root / exe).read_bytes(), launcher.read_bytes())
+                    if target == "linux":
+                        self.assertEqual((root / exe).read_bytes(), launcher.read_bytes())
+                    else:
+                        assert_same_program(self, launcher, root / exe)
                     self.assertTrue(os.access(root / exe, os.X_OK))
                     self.assertEqual(sorted(p.name for p in (root / "app").iterdir()),
                                      ["Hello.cfg", "a.jar", "b.jar"])
@@ -389,6 +465,12 @@ arguments=x=y
                        "--no-restart", "--runtime", "--jlink-modules", "--replace", "--utf8"):
             self.assertIn(option, result.stdout)
 
+    def test_help_names_the_variant_and_identity_options(self):
+        result = run_make_image("--help")
+        self.assertEqual(result.returncode, 0)
+        for option in ("--ansi", "--console", "--icon", "--app-version", "--vendor", "--description", "--copyright"):
+            self.assertIn(option, result.stdout)
+
     def test_utf8_copies_the_utf8_variant_of_the_launcher(self):
         for target in ("windows-x64", "windows-arm64"):
             with self.subTest(target=target):
@@ -397,18 +479,256 @@ arguments=x=y
                 self.assert_image_ok(run_make_image("--name", "Hello", "--target", target, "--utf8",
                                                     "--launcher", launcher, "--jar", self.jar("a.jar"),
                                                     "--main-jar", "a.jar", "--output", root))
-                self.assertEqual((root / "Hello.exe").read_bytes(), launcher.read_bytes())
+                assert_same_program(self, launcher, root / "Hello.exe")
+                self.assertIn("UTF-8</activeCodePage>", ExeReadBack(root / "Hello.exe").manifest())
                 # The configuration is the same for both launchers.
                 self.assertEqual((root / "app" / "Hello.cfg").read_text(),
                                  "[Application]\napp.mainjar=$APPDIR\\a.jar\n\n[JavaOptions]\n\n[ArgOptions]\n")
 
-    def test_utf8_takes_the_utf8_launcher_of_the_build_by_default(self):
+    def test_the_build_launcher_of_each_variant(self):
+        # UTF-8 is the default of a Windows image; --ansi keeps the code page, --console picks the console one.
+        for target in ("windows-x64", "windows-arm64"):
+            for ansi, console, name in ((False, False, "applauncher-utf8.exe"), (True, False, "applauncher.exe"),
+                                        (False, True, "applauncher-console-utf8.exe"),
+                                        (True, True, "applauncher-console.exe")):
+                with self.subTest(target=target, ansi=ansi, console=console):
+                    self.assertEqual(make_image.default_launcher(target, ansi=ansi, console=console),
+                                     REPO / "build" / target / "bin" / name)
+        self.assertEqual(make_image.default_launcher("linux"), REPO / "build" / "linux" / "bin" / "applauncher")
+
+    def test_default_launcher_path_follows_the_variant_options(self):
+        # Without --launcher make-image looks for the variant's file of the build; the message names it.
+        for options, name in (([], "applauncher-utf8.exe"), (["--utf8"], "applauncher-utf8.exe"),
+                              (["--ansi"], "applauncher.exe"), (["--console"], "applauncher-console-utf8.exe"),
+                              (["--console", "--ansi"], "applauncher-console.exe")):
+            with self.subTest(options=options):
+                missing_build = self.tmp / "no-build"
+                stderr = io.StringIO()
+                with unittest.mock.patch.object(make_image, "REPO", missing_build), \
+                        contextlib.redirect_stderr(stderr):
+                    code = make_image.main(["--name", "Hello", "--target", "windows-arm64", *options,
+                                            "--jar", str(self.jar("a.jar")), "--main-jar", "a.jar",
+                                            "--output", str(self.out / "Hello")])
+                self.assertEqual(code, 1)
+                self.assertIn(f"launcher not found: {missing_build / 'build' / 'windows-arm64' / 'bin' / name}",
+                              stderr.getvalue())
+                self.assertEqual(self.leftovers(), [])
+
+    def test_console_copies_the_console_variant(self):
+        for target in ("windows-x64", "windows-arm64"):
+            for ansi in (False, True):
+                with self.subTest(target=target, ansi=ansi):
+                    launcher = fake_launcher(self.tmp, target, utf8=not ansi, console=True)
+                    root = self.out / f"{target}-{ansi}"
+                    self.assert_image_ok(run_make_image("--name", "Tool", "--target", target, "--console",
+                                                        *(["--ansi"] if ansi else []), "--launcher", launcher,
+                                                        "--jar", self.jar("a.jar"), "--main-jar", "a.jar",
+                                                        "--output", root))
+                    assert_same_program(self, launcher, root / "Tool.exe")
+                    self.assertEqual(pe_fixture.header_field((root / "Tool.exe").read_bytes(), "Subsystem"), 3)
+
+
+# Colours (BGRA) of the test icons, one for each size, so that a read-back shows which image was taken.
+ICON_COLOURS = {16: b"\x00\x00\xff\xff", 32: b"\x00\xff\x00\xff", 48: b"\xff\x00\x00\xff"}
+
+
+def test_icon_file(directory):
+    """An icon file of three one-colour bitmap sizes and a 256-pixel PNG image of noise, which does not
+    compress, so that the resource section grows and what follows it must move."""
+    images = [(size, size, 32, pe_fixture.bitmap_icon_image(size, bgra)) for size, bgra in ICON_COLOURS.items()]
+    images.append((256, 256, 32, pe_fixture.png_image(256, 256, pe_fixture.noise(256 * 256 * 4))))
+    path = pathlib.Path(directory) / "app.ico"
+    path.write_bytes(pe_fixture.ico_file(images))
+    return path, images
+
+
+def manifest_without_identity(text):
+    """TEXT without the application's assemblyIdentity line that make-image adds."""
+    lines = text.split("\n")
+    kept = [line for line in lines if not line.strip().startswith('<assemblyIdentity type="win32" name=')
+            or "Common-Controls" in line]
+    return "\n".join(kept)
+
+
+class WindowsIdentityTest(TempDirTest):
+    """The Windows executable of an image says the application's name, version and icon, read back with
+    llvm-readobj; its code, export and other settings stay the launcher's."""
+
+    def make(self, target, *options, name="Hello", launcher=None):
+        launcher = launcher or fake_launcher(self.tmp, target, utf8=True)
+        root = self.out / f"{name}-{target}-{len(list(self.out.iterdir()))}"
+        self.assert_image_ok(run_make_image("--name", name, "--target", target, "--launcher", launcher,
+                                            "--jar", self.jar("a.jar"), "--main-jar", "a.jar", *options,
+                                            "--output", root))
+        return launcher, root / f"{name}.exe"
+
+    def test_the_name_alone_gives_the_identity(self):
         for target in ("windows-x64", "windows-arm64"):
             with self.subTest(target=target):
-                self.assertEqual(make_image.default_launcher(target, utf8=True),
-                                 REPO / "build" / target / "bin" / "applauncher-utf8.exe")
-                self.assertEqual(make_image.default_launcher(target),
-                                 REPO / "build" / target / "bin" / "applauncher.exe")
+                launcher, exe = self.make(target)
+                read = ExeReadBack(exe)
+                file_version, product_version, tables = read.version()
+                self.assertEqual((file_version, product_version), ("1.0.0.0", "1.0.0.0"))
+                self.assertEqual(tables, {"040904b0": {
+                    "FileDescription": "Hello", "ProductName": "Hello", "InternalName": "Hello",
+                    "OriginalFilename": "Hello.exe", "FileVersion": "1.0", "ProductVersion": "1.0"}})
+                manifest = read.manifest()
+                self.assertIn('<assemblyIdentity type="win32" name="Hello" version="1.0.0.0"/>', manifest)
+                # Every other setting of the manifest is the launcher's, byte for byte.
+                self.assertEqual(manifest_without_identity(manifest), ExeReadBack(launcher).manifest())
+                # Without --icon the launcher's icon stays.
+                self.assertEqual(read.icon_images(), ExeReadBack(launcher).icon_images())
+                assert_same_program(self, launcher, exe)
+
+    def test_every_option_is_written(self):
+        icon, images = test_icon_file(self.inputs)
+        for target in ("windows-x64", "windows-arm64"):
+            with self.subTest(target=target):
+                launcher, exe = self.make(target, "--icon", icon, "--app-version", "2.10.3",
+                                          "--vendor", "Grüße & Co. <Ltd>", "--description", "Hello, wörld — 世界",
+                                          "--copyright", "© 2026 Grüße & Co.", name="Hello World")
+                read = ExeReadBack(exe)
+                self.assertEqual(read.version(), ("2.10.3.0", "2.10.3.0", {"040904b0": {
+                    "FileDescription": "Hello, wörld — 世界", "ProductName": "Hello World",
+                    "CompanyName": "Grüße & Co. <Ltd>", "LegalCopyright": "© 2026 Grüße & Co.",
+                    "InternalName": "Hello World", "OriginalFilename": "Hello World.exe",
+                    "FileVersion": "2.10.3", "ProductVersion": "2.10.3"}}))
+                self.assertIn('<assemblyIdentity type="win32" name="Gr__e___Co.__Ltd_.Hello_World" '
+                              'version="2.10.3.0"/>', read.manifest())
+                # The icon's images, byte for byte, and none of the launcher's.
+                self.assertEqual(read.icon_images(), images)
+                self.assertEqual(len(read.pe.resources_of_type(check_pe.RT_ICON)), len(images))
+                self.assertEqual(len(read.pe.resources_of_type(check_pe.RT_GROUP_ICON)), 1)
+                # The grown resources pushed the relocations and the debug link behind them.
+                moved = {s["name"]: s["rva"] for s in pe_fixture.section_table(exe.read_bytes())}
+                kept = {s["name"]: s["rva"] for s in pe_fixture.section_table(launcher.read_bytes())}
+                self.assertGreater(moved[".reloc"], kept[".reloc"])
+                self.assertGreater(moved[".gnu_debuglink"], moved[".reloc"])
+                assert_same_program(self, launcher, exe)
+
+    def test_manifest_identity_names(self):
+        # Windows suggests Organization.Name; a side-by-side name holds letters, digits, ".", "-" and "_".
+        for vendor, name, identity in ((None, "Hello", "Hello"), ("Example", "Hello", "Example.Hello"),
+                                       ("Example Ltd.", "my app", "Example_Ltd.my_app"),
+                                       (None, "Grüße 世界", "Gr__e___"), ("...", "x-y_z.1", "x-y_z.1"),
+                                       (None, "..a", "a")):
+            with self.subTest(vendor=vendor, name=name):
+                self.assertEqual(make_image.manifest_identity_name(vendor, name), identity)
+
+    def test_a_png_icon_is_the_one_image(self):
+        png = self.inputs / "app.png"
+        png.write_bytes(pe_fixture.png_image(48, 48, b"\x11\x22\x33\xff" * 48 * 48))
+        launcher, exe = self.make("windows-arm64", "--icon", png)
+        self.assertEqual(ExeReadBack(exe).icon_images(), [(48, 48, 32, png.read_bytes())])
+        assert_same_program(self, launcher, exe)
+
+    def test_an_image_exe_given_as_launcher_gets_the_new_identity(self):
+        # The manifest then already names an application: that identity is replaced, not doubled.
+        _, first = self.make("windows-x64", "--app-version", "1.2", name="First")
+        _, second = self.make("windows-x64", "--app-version", "3", name="Second", launcher=first)
+        manifest = ExeReadBack(second).manifest()
+        self.assertIn('<assemblyIdentity type="win32" name="Second" version="3.0.0.0"/>', manifest)
+        self.assertNotIn("First", manifest)
+        self.assertEqual(ExeReadBack(second).version()[2]["040904b0"]["OriginalFilename"], "Second.exe")
+
+    def test_the_edit_keeps_a_set_checksum_correct(self):
+        # The builds leave the checksum unset (0, see assert_same_program); a launcher that sets it gets a
+        # correct one.
+        launcher = fake_launcher(self.tmp, "windows-x64", utf8=True)
+        data = bytearray(launcher.read_bytes())
+        checksum_at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 64
+        struct.pack_into("<I", data, checksum_at, 1)
+        struct.pack_into("<I", data, checksum_at, pe_fixture.pe_checksum(bytes(data)))
+        launcher.write_bytes(bytes(data))
+        _, exe = self.make("windows-x64", "--icon", test_icon_file(self.inputs)[0], launcher=launcher)
+        after = exe.read_bytes()
+        self.assertNotEqual(pe_fixture.header_field(after, "CheckSum"), 0)
+        self.assertEqual(pe_fixture.header_field(after, "CheckSum"), pe_fixture.pe_checksum(after))
+
+
+class VariantAndIdentityRefusalTest(TempDirTest):
+    """Launcher variant and identity options that cannot apply: message, exit code 1, nothing left."""
+
+    def base_args(self, target="windows-arm64", launcher=None):
+        launcher = launcher or fake_launcher(self.tmp, target, utf8=True)
+        return ["--name", "App", "--target", target, "--launcher", launcher,
+                "--jar", self.jar("a.jar"), "--main-jar", "a.jar", "--output", self.out / "App"]
+
+    def refusals(self):
+        windows, linux = self.base_args(), self.base_args("linux", fake_launcher(self.tmp, "linux"))
+        big_png = self.inputs / "big.png"
+        big_png.write_bytes(pe_fixture.png_image(257, 1, b"\0\0\0\xff" * 257))
+        cut_ico = self.inputs / "cut.ico"
+        cut_ico.write_bytes(test_icon_file(self.inputs)[0].read_bytes()[:200])
+        no_images = self.inputs / "none.ico"
+        no_images.write_bytes(pe_fixture.ico_file([]))
+        not_an_icon = self.inputs / "icon.ico"
+        not_an_icon.write_bytes(b"GIF89a")
+        cursor = self.inputs / "cursor.cur"
+        cursor.write_bytes(b"\0\0\2\0\1\0" + bytes(16))
+        ansi_launcher = fake_launcher(self.tmp, "windows-arm64")
+        return [
+            ("version with five parts", windows + ["--app-version", "1.2.3.4.5"], "is not one to four numbers"),
+            ("version with a word", windows + ["--app-version", "1.0-beta"], "is not one to four numbers"),
+            ("empty version", windows + ["--app-version", ""], "is not one to four numbers"),
+            ("version part above 65535", windows + ["--app-version", "1.65536"], "has a part above 65535"),
+            ("empty vendor", windows + ["--vendor", " "], "--vendor is empty"),
+            ("empty description", windows + ["--description", ""], "--description is empty"),
+            ("very long description", windows + ["--description", "x" * 1001], "longer than 1000 characters"),
+            ("icon missing", windows + ["--icon", self.inputs / "missing.ico"], "icon not found"),
+            ("icon of another format", windows + ["--icon", not_an_icon], "neither an icon file (.ico) nor a PNG"),
+            ("cursor as icon", windows + ["--icon", cursor], "neither an icon file (.ico) nor a PNG"),
+            ("PNG above 256 pixels", windows + ["--icon", big_png], "is 257x1 pixels; an icon is at most 256x256"),
+            ("icon file cut short", windows + ["--icon", cut_ico], "lies outside the file"),
+            ("icon file without images", windows + ["--icon", no_images], "holds no image"),
+            ("identity for linux", linux + ["--icon", not_an_icon, "--vendor", "V"],
+             "--icon, --vendor set the identity of a Windows executable; a Linux image has none"),
+            ("version for linux", linux + ["--app-version", "1.0"], "a Linux image has none"),
+            ("ansi for linux", linux + ["--ansi"], "--ansi picks the Windows launcher"),
+            ("console for linux", linux + ["--console"], "--console picks the console variant"),
+            ("utf8 and ansi", windows + ["--utf8", "--ansi"], "give only one of --utf8 and --ansi"),
+            ("ansi with the UTF-8 launcher", windows + ["--ansi"], "is the UTF-8 variant"),
+            ("console with a GUI launcher", windows + ["--console"], "is not a console program"),
+            ("utf8 with the ANSI launcher", self.base_args(launcher=ansi_launcher) + ["--utf8"],
+             "is not the UTF-8 variant"),
+        ]
+
+    def test_refusals(self):
+        for what, args, message in self.refusals():
+            with self.subTest(what):
+                result = run_make_image(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(self.leftovers(), [])
+
+    def test_a_signed_launcher_is_refused(self):
+        data = bytearray(fake_launcher(self.tmp, "windows-x64", utf8=True).read_bytes())
+        certificate = b"\x10\x00\x00\x00\x00\x02\x02\x00" + bytes(8)  # WIN_CERTIFICATE, PKCS#7, no content
+        directory_at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 112 + 8 * 4  # IMAGE_DIRECTORY_ENTRY_SECURITY
+        struct.pack_into("<II", data, directory_at, len(data) + (-len(data)) % 8, len(certificate))
+        data += bytes((-len(data)) % 8) + certificate
+        launcher = self.tmp / "signed.exe"
+        launcher.write_bytes(bytes(data))
+        result = run_make_image(*self.base_args("windows-x64", launcher))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the launcher is signed, and a changed executable would no longer match its signature",
+                      result.stderr)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_a_launcher_whose_resources_cannot_be_edited_is_refused(self):
+        # A section after the resources that the program uses at run time cannot be moved; nothing is written.
+        data = bytearray(fake_launcher(self.tmp, "windows-arm64", utf8=True).read_bytes())
+        table = [s["name"] for s in pe_fixture.section_table(bytes(data))]
+        header_at = struct.unpack_from("<I", data, 0x3C)[0] + 24 + 240 + 40 * table.index(".gnu_debuglink")
+        struct.pack_into("<I", data, header_at + 36, 0xC0000040)  # read-write data, not discardable
+        launcher = self.tmp / "used-section.exe"
+        launcher.write_bytes(bytes(data))
+        result = run_make_image(*self.base_args(launcher=launcher))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("cannot write the application's identity into App.exe: the launcher has a section after "
+                      "its resources that is used at run time", result.stderr)
+        self.assertEqual(self.leftovers(), [])
 
 
 class EscapingTest(TempDirTest):
@@ -1008,6 +1328,9 @@ WINDOWS_LAUNCHER = REPO / "build" / WINDOWS_PRESET / "bin" / "applauncher.exe"
 # The build's test-only Java launcher library: it records what JLI_Launch receives.
 WINDOWS_STANDIN_RUNTIME = REPO / "build" / WINDOWS_PRESET / "standin" / "runtime"
 WINE_RUN = [str(REPO / "cmake" / "wine-run"), *(["--arm64"] if WINDOWS_PRESET == "windows-arm64" else [])]
+# The build's program that reads an executable's version block and icon as Windows does.
+READ_EXE_IDENTITY = pathlib.Path(os.environ.get("TARVIK_TEST_READ_EXE_IDENTITY",
+                                                REPO / "build" / WINDOWS_PRESET / "bin" / "read_exe_identity.exe"))
 
 
 def windows_path(path):
@@ -1015,7 +1338,8 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-@unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
+@unittest.skipUnless(WINDOWS_LAUNCHER.is_file() and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file()
+                     and READ_EXE_IDENTITY.is_file(),
                      f"the {WINDOWS_PRESET} launcher or its stand-in runtime is not built under {REPO / 'build'} "
                      f"(cmake --preset {WINDOWS_PRESET} && cmake --build --preset {WINDOWS_PRESET})")
 class WindowsImageStartTest(unittest.TestCase):
@@ -1040,14 +1364,15 @@ class WindowsImageStartTest(unittest.TestCase):
         facts = dict(line.split("=", 1) for line in report.read_text().splitlines())
         return [bytes.fromhex(facts[f"argv.{i}"]) for i in range(int(facts["argc"]))]
 
-    def test_utf8_image_hands_over_every_character_and_the_default_one_the_code_page(self):
+    def test_utf8_image_hands_over_every_character_and_the_ansi_one_the_code_page(self):
         jar = self.tmp / "hello.jar"
         write_jar(jar)
-        for utf8, expected in ((True, "\u00e4\u4e2d".encode("utf-8")), (False, b"\xe4?")):
-            with self.subTest(utf8=utf8):
-                root = self.tmp / f"Hello-{utf8}"
-                # Without --launcher: the build's own launcher of the chosen kind.
-                result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *(["--utf8"] if utf8 else []),
+        utf8 = "\u00e4\u4e2d".encode("utf-8")
+        for options, expected in (([], utf8), (["--utf8"], utf8), (["--ansi"], b"\xe4?")):
+            with self.subTest(options=options):
+                root = self.tmp / f"Hello-{'-'.join(options)}"
+                # Without --launcher: the build's own launcher of the chosen kind; UTF-8 is the default.
+                result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *options,
                                         "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
                                         "--no-restart", "--output", root)
                 self.assertEqual(result.returncode, 0, result.stderr)
@@ -1084,3 +1409,142 @@ class WindowsImageStartTest(unittest.TestCase):
                       f"launcher loads only {make_image.pe_machine_text(make_image.PE_MACHINES[WINDOWS_PRESET])}",
                       result.stderr)
         self.assertEqual(sorted(p.name for p in self.tmp.iterdir()), ["hello.jar", "other-runtime"])
+
+    def read_identity(self, exe):
+        """What Windows reads of EXE: version block, icon images and the icon as loaded, as a dictionary."""
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        result = subprocess.run([*WINE_RUN, str(READ_EXE_IDENTITY), windows_path(exe)], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        output = result.stdout.decode("utf-8")
+        self.assertEqual(result.returncode, 0, output + result.stderr.decode(errors="replace"))
+        return dict(line.split("=", 1) for line in output.splitlines())
+
+    def check_pe(self, exe, subsystem="gui", code_page="UTF-8"):
+        machine = {"windows-x64": "AMD64", "windows-arm64": "ARM64"}[WINDOWS_PRESET]
+        result = subprocess.run([sys.executable, str(REPO / "tests" / "inspection" / "check-pe.py"), str(exe),
+                                 "--readobj", READOBJ, "--machine", machine, "--subsystem", subsystem,
+                                 "--exports", "jvmLauncherGetAPI", "--resources", "manifest", "icon",
+                                 "--active-code-page", code_page, "--system-imports-only", "--no-debug-info"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_an_image_made_with_only_its_name_says_its_name(self):
+        jar = self.tmp / "hello.jar"
+        write_jar(jar)
+        root = self.tmp / "Hello"
+        result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar",
+                                "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart", "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        facts = self.read_identity(root / "Hello.exe")
+        self.assertEqual({k: v for k, v in facts.items() if k.startswith(("string.", "fixed."))}, {
+            "string.FileDescription": "Hello", "string.ProductName": "Hello", "string.InternalName": "Hello",
+            "string.OriginalFilename": "Hello.exe", "string.FileVersion": "1.0", "string.ProductVersion": "1.0",
+            "fixed.file": "1.0.0.0", "fixed.product": "1.0.0.0"})
+        # The launcher's icon, as the build made it.
+        self.assertEqual(facts["extract.count"], "1")
+        self.assertEqual(facts["icon.count"], str(len(ExeReadBack(default_windows_launcher()).icon_images())))
+        self.check_pe(root / "Hello.exe")
+        assert_same_program(self, default_windows_launcher(), root / "Hello.exe")
+        self.assertEqual(self.launch_arguments(root, "Hello", ["one"])[-1], "one")
+
+    def test_the_given_identity_and_icon_are_what_windows_reads(self):
+        jar = self.tmp / "hello.jar"
+        write_jar(jar)
+        images = [(size, size, 32, pe_fixture.bitmap_icon_image(size, bgra)) for size, bgra in ICON_COLOURS.items()]
+        images.append((256, 256, 32, pe_fixture.png_image(256, 256, b"\x30\x20\x10\xff" * 256 * 256)))
+        icon = self.tmp / "app.ico"
+        icon.write_bytes(pe_fixture.ico_file(images))
+        root = self.tmp / "Hello"
+        result = run_make_image("--name", "Hello World", "--target", WINDOWS_PRESET, "--jar", jar,
+                                "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart",
+                                "--icon", icon, "--app-version", "4.3.2.1", "--vendor", "Grüße & Co.",
+                                "--description", "Hello, 世界", "--copyright", "© 2026 Grüße & Co.", "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        exe = root / "Hello World.exe"
+        facts = self.read_identity(exe)
+        self.assertEqual({k: v for k, v in facts.items() if k.startswith(("string.", "fixed."))}, {
+            "string.FileDescription": "Hello, 世界", "string.ProductName": "Hello World",
+            "string.CompanyName": "Grüße & Co.", "string.LegalCopyright": "© 2026 Grüße & Co.",
+            "string.InternalName": "Hello World", "string.OriginalFilename": "Hello World.exe",
+            "string.FileVersion": "4.3.2.1", "string.ProductVersion": "4.3.2.1",
+            "fixed.file": "4.3.2.1", "fixed.product": "4.3.2.1"})
+        self.assertEqual((facts["translation"], facts["extract.count"], facts["icon.count"]),
+                         ("040904B0", "1", str(len(images))))
+        for index, (width, height, bits, data) in enumerate(images):
+            self.assertEqual(facts[f"icon.{index}"], f"{width} {height} {bits} {len(data)} {fnv1a(data):016x}")
+        # Drawn at each size, the icon is the image of that size: its middle pixel has that image's colour.
+        colours = {size: int.from_bytes(bgra, "little") for size, bgra in ICON_COLOURS.items()}
+        colours[256] = 0xFF302010  # the PNG pixel R=30 G=20 B=10
+        for size, colour in colours.items():
+            self.assertEqual(facts[f"loaded.{size}"], f"{size} {size} {colour:08x}")
+        self.check_pe(exe)
+        assert_same_program(self, default_windows_launcher(), exe)
+        self.assertEqual(self.launch_arguments(root, "Hello World", ["two"])[-1], "two")
+
+    def test_an_icon_that_grows_the_resources_leaves_a_program_that_starts(self):
+        # The relocations (and on x64 the debug link) move behind the grown resources, unchanged, and the
+        # relocation directory follows them; the program still starts.
+        jar = self.tmp / "hello.jar"
+        write_jar(jar)
+        icon, images = test_icon_file(self.tmp)
+        root = self.tmp / "Big"
+        result = run_make_image("--name", "Big", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar", "hello.jar",
+                                "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart", "--icon", icon, "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        launcher, exe = default_windows_launcher(), root / "Big.exe"
+        before = {s["name"]: s["rva"] for s in pe_fixture.section_table(launcher.read_bytes())}
+        after = {s["name"]: s["rva"] for s in pe_fixture.section_table(exe.read_bytes())}
+        self.assertGreater(after[".reloc"], before[".reloc"])
+        assert_same_program(self, launcher, exe)
+        self.check_pe(exe)
+        facts = self.read_identity(exe)
+        for index, (width, height, bits, data) in enumerate(images):
+            self.assertEqual(facts[f"icon.{index}"], f"{width} {height} {bits} {len(data)} {fnv1a(data):016x}")
+        self.assertEqual(self.launch_arguments(root, "Big", ["three"])[-1], "three")
+
+
+def fnv1a(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value = ((value ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def default_windows_launcher():
+    return make_image.default_launcher(WINDOWS_PRESET)
+
+
+CONSOLE_LAUNCHERS = [make_image.default_launcher(WINDOWS_PRESET, ansi=ansi, console=True) for ansi in (False, True)]
+
+
+@unittest.skipUnless(all(p.is_file() for p in CONSOLE_LAUNCHERS) and READ_EXE_IDENTITY.is_file()
+                     and (WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll").is_file(),
+                     f"the {WINDOWS_PRESET} console launchers or the test programs are not built under "
+                     f"{REPO / 'build'}")
+class WindowsConsoleImageTest(unittest.TestCase):
+    """--console images take the build's console launchers, get the application's identity and start."""
+
+    setUp = WindowsImageStartTest.setUp
+    launch_argument_bytes = WindowsImageStartTest.launch_argument_bytes
+    read_identity = WindowsImageStartTest.read_identity
+    check_pe = WindowsImageStartTest.check_pe
+
+    def test_console_images_of_both_code_pages(self):
+        jar = self.tmp / "tool.jar"
+        write_jar(jar)
+        for options, launcher, code_page, expected in (
+                (["--console"], CONSOLE_LAUNCHERS[0], "UTF-8", "\u00e4\u4e2d".encode("utf-8")),
+                (["--console", "--ansi"], CONSOLE_LAUNCHERS[1], "none", b"\xe4?")):
+            with self.subTest(options=options):
+                root = self.tmp / "-".join(options)
+                result = run_make_image("--name", "Tool", "--target", WINDOWS_PRESET, *options, "--jar", jar,
+                                        "--main-jar", "tool.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                        "--no-restart", "--output", root)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                exe = root / "Tool.exe"
+                self.check_pe(exe, subsystem="console", code_page=code_page)
+                assert_same_program(self, launcher, exe)
+                facts = self.read_identity(exe)
+                self.assertEqual((facts["string.ProductName"], facts["string.OriginalFilename"]),
+                                 ("Tool", "Tool.exe"))
+                self.assertEqual(self.launch_argument_bytes(root, "Tool", ["\u00e4\u4e2d"])[-1], expected)
