@@ -319,19 +319,34 @@ TEST_F(WinLauncherE2e, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparator) {
     EXPECT_EQ(result.arguments(), ansi(classPathArguments(listImage.launcherPath(), {L"one"})));
 }
 
-// A restart mark that names another executable is not this launcher's: it
-// restarts as usual and removes the mark.
-TEST_F(WinLauncherE2e, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
+// A restart mark that is not the one a launcher writes for the child it
+// restarts (its own process id and the executable's path) is not this
+// launcher's: one naming another executable, the launcher's own path alone, or
+// with a process id that is not its parent's (the test program here) or does
+// not fit a number. It restarts as usual and removes the mark.
+TEST_F(WinLauncherE2e, RestartMarkNotWrittenByTheParentIsIgnoredAndRemoved) {
     image.writeConfig(classPathConfig);
-    environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_RESTARTED")
-        .set(L"TARVIK_LAUNCHER_RESTARTED", temp / L"Other.exe");
-    const std::unique_ptr<StartedProcess> launcher = run();
-    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
-    const StandinReport result = report();
-    ASSERT_FALSE(result.empty()) << "the Java side never ran";
-    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
-    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
-    EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
+    const std::wstring own = image.launcherPath();
+    const std::wstring marks[] = {
+        temp / L"Other.exe",
+        own,
+        L"0:" + own,
+        std::to_wstring(GetCurrentProcessId() + 4) + L":" + own,
+        std::to_wstring(GetCurrentProcessId()) + L":" + temp / L"Other.exe",
+        L"18446744073709551616" + std::to_wstring(GetCurrentProcessId()) + L":" + own,
+    };
+    for (const std::wstring& mark : marks) {
+        SCOPED_TRACE(e2e::toUtf8(mark));
+        environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_RESTARTED")
+            .set(L"TARVIK_LAUNCHER_RESTARTED", mark);
+        const std::unique_ptr<StartedProcess> launcher = run();
+        EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+        EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
+        EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
+    }
 }
 
 // An image at the root of drive C: (a directory of the test's Wine prefix),
@@ -354,14 +369,17 @@ public:
 };
 
 // A launcher at the root of a drive has that root as its image root and its
-// directory: "C:\\", not "C:", which names the current directory of the drive.
+// directory: "C:\\", not "C:", which names the current directory of the drive;
+// its directory macros are "C:", the parent path of the launcher, so that
+// "$ROOTDIR\\data" is "C:\\data".
 TEST_F(WinLauncherE2e, LauncherAtTheRootOfADriveHasTheRootAsItsImageRoot) {
     const RootImage root;
     root.image.writeConfig("[Application]\n"
                            "app.mainclass=hello.Main\n"
                            "[JavaOptions]\n"
                            "java-options=-Dhello.root=$ROOTDIR\n"
-                           "java-options=-Dhello.bin=$BINDIR\n");
+                           "java-options=-Dhello.bin=$BINDIR\n"
+                           "java-options=-Dhello.data=$ROOTDIR\\data\n");
     const std::unique_ptr<StartedProcess> launcher = startProgram(root.image.launcherPath(), {});
     ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
@@ -369,9 +387,9 @@ TEST_F(WinLauncherE2e, LauncherAtTheRootOfADriveHasTheRootAsItsImageRoot) {
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_NE(result.processId(), launcher->id()) << "no restart";
     EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithoutAppDir + L";C:\\app"));
-    EXPECT_EQ(result.arguments(),
-              ansi({L"C:\\TarvikAtRoot.exe", L"-Dhello.root=C:\\", L"-Dhello.bin=C:\\",
-                    L"-Dtarvik.app-path=C:\\TarvikAtRoot.exe", L"hello.Main"}));
+    EXPECT_EQ(result.arguments(), ansi({L"C:\\TarvikAtRoot.exe", L"-Dhello.root=C:",
+                                        L"-Dhello.bin=C:", L"-Dhello.data=C:\\data",
+                                        L"-Dtarvik.app-path=C:\\TarvikAtRoot.exe", L"hello.Main"}));
 }
 
 // Characters beyond Windows-1252: a letter it has, one it lacks, one outside the
