@@ -199,7 +199,7 @@ TEST(CfgFile, ValueHoldingNulFailsWithItsLineNumber) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failure ? c.failure : "no failure");
-        const WideString path = dir.write(L"nul.cfg", c.content);
+        const WideString path = dir.write(L"with-zero.cfg", c.content);
         if (c.failure) {
             EXPECT_EQ(loadFailure(path),
                       "Error parsing [" + tstrings::encodeUtf8(path) + "] file " + c.failure);
