@@ -2,6 +2,7 @@
 // it, in an application image with the stand-in Java runtime (only Win32 specific
 // code). Cases of suite WinLauncherE2e need no display; those of WinLauncherE2eGui
 // watch message boxes and run with one.
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -278,6 +279,63 @@ TEST_F(WinLauncherE2e, ExitCodeOfTheChildBecomesTheLauncherExitCode) {
         ASSERT_FALSE(result.empty()) << "the Java side never ran";
         EXPECT_NE(result.processId(), launcher->id()) << "no restart";
     }
+}
+
+// The bytes of a literal, the NUL bytes in it included.
+template <size_t N> std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A NUL byte in a value cannot reach the JVM, whose arguments end at a NUL; a
+// NUL in the package name would cut every path made of it; a configuration
+// beyond 16 MiB is no configuration. Each is refused in the launcher's own
+// process, before any restart, with one box that tells the whole message.
+TEST_F(WinLauncherE2eGui, NulBytesAndOversizedFilesAreRefusedBeforeTheRestart) {
+    const struct {
+        const char* what;
+        std::string config;
+        std::string packageFile;
+        unsigned long long configSize;
+        std::wstring message;
+    } cases[] = {
+        {"java option",
+         withNul("[Application]\napp.mainclass=hello.Main\n[JavaOptions]\n"
+                 "java-options=-Da=\0b\n"),
+         "", 0,
+         L"Error parsing [" + image.configPath() +
+             L"] file at 4: The value of java-options holds a NUL character"},
+        {"main class", withNul("[Application]\r\napp.mainclass=h.Ma\0in\r\n"), "", 0,
+         L"Error parsing [" + image.configPath() +
+             L"] file at 2: The value of app.mainclass holds a NUL character"},
+        {"package name", classPathConfig, withNul("a\0b\r\n"), 0,
+         L"The first line of \"" + image.appDir() +
+             L"\\.package\" file holds a NUL character, which no package name can hold"},
+        {"oversized configuration", classPathConfig, "", 16 * 1024 * 1024 + 1,
+         L"\"" + image.configPath() +
+             L"\" file is too large: 16777217 bytes, more than the 16777216 bytes (16 MiB) that "
+             L"the launcher reads"},
+    };
+    const std::wstring packagePath = image.appDir() + L"\\.package";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        image.writeConfig(c.config);
+        DeleteFileW(packagePath.c_str());
+        if (!c.packageFile.empty()) {
+            e2e::writeFile(packagePath, c.packageFile);
+        }
+        if (c.configSize != 0) {
+            std::filesystem::resize_file(image.configPath(), c.configSize);
+        }
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+        EXPECT_EQ(launcher->exitCode(), 1u);
+        EXPECT_TRUE(report().empty()) << "the Java side ran";
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].processId, launcher->id()) << "restarted first";
+        EXPECT_EQ(launcher->standardError(), e2e::toUtf8(c.message) + "\r\n");
+    }
+    DeleteFileW(packagePath.c_str());
 }
 
 TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) {
