@@ -17,6 +17,10 @@ extern const wchar_t* const executableSuffix;
 // Linux, "C:\" on Windows.
 extern const wchar_t* const fileSystemRoot;
 
+// The value of $BINDIR and $ROOTDIR for an image at that root: "/" on Linux,
+// the drive "C:" on Windows (the parent path of "C:\Hello.exe").
+extern const wchar_t* const fileSystemRootMacroValue;
+
 // A path written with "/" as an absolute path of the platform: "/opt/a" stays
 // as it is on Linux and becomes "C:\opt\a" on Windows.
 WideString absolutePath(const WideString& slashPath);

@@ -471,6 +471,44 @@ arguments=x=y
         for option in ("--ansi", "--console", "--icon", "--app-version", "--vendor", "--description", "--copyright"):
             self.assertIn(option, result.stdout)
 
+    def test_help_tells_what_no_restart_costs(self):
+        """Without the restart a failed start on Windows may show nothing, and on Linux the
+        dependencies of a JNI library in app/ are not found."""
+        result = run_make_image("--help")
+        self.assertEqual(result.returncode, 0)
+        text = " ".join(result.stdout.split())
+        # The entry of the option, after the usage line.
+        start = text.index("--no-restart start the JVM")
+        entry = text[start:text.index("--runtime", start)]
+        self.assertIn("Windows", entry)
+        self.assertIn("shows nothing", entry)
+        self.assertIn("standard error", entry)
+        self.assertIn("Linux", entry)
+        self.assertIn("LD_LIBRARY_PATH", entry)
+        self.assertIn("JNI library", entry)
+
+    def test_readme_example_runs_after_make_demo(self):
+        """make demo leaves build/demo/linux behind; the README's example must not refuse it."""
+        readme = (REPO / "README.md").read_text()
+        block = readme[readme.index("```\ntools/make-image"):]
+        block = block[4:block.index("```", 4)]
+        args = block.replace("\\\n", " ").split()[1:]
+        demo_output = "build/demo/linux"
+        self.assertTrue("--replace" in args or args[args.index("--output") + 1] != demo_output, block)
+
+    def test_troubleshooting_lists_the_messages_of_the_package_and_configuration_files(self):
+        text = " ".join((REPO / "docs" / "troubleshooting.md").read_text().split())
+        for message in ('file is too long for a package name: more than 4096 bytes',
+                        'file holds a NUL character, which no package name can hold',
+                        'The value of <key> holds a NUL character',
+                        'file is too large: <N> bytes, more than the 16777216 bytes (16 MiB) that the '
+                        'launcher reads',
+                        'Out of memory while <activity>'):
+            self.assertIn(message, text)
+        entry = text[text.index("**`CreateProcess...("):]
+        entry = entry[:entry.index("**Exit code 1")]
+        self.assertIn("install path", entry)
+
     def test_utf8_copies_the_utf8_variant_of_the_launcher(self):
         for target in ("windows-x64", "windows-arm64"):
             with self.subTest(target=target):

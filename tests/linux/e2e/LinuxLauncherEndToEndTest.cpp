@@ -270,15 +270,47 @@ TEST(LinuxLauncherRestart, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparato
     }
 }
 
-// A mark that names another executable is not this launcher's: it restarts as
-// usual, and the mark does not reach the Java program.
-TEST(LinuxLauncherRestart, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
+// A mark that is not the one the launcher writes before it replaces itself (its
+// process id and its path) is not this launcher's: one naming another
+// executable, the launcher's own path alone, or with another process id, or one
+// that does not fit a number. It restarts as usual, and the mark does not reach
+// the Java program. (The shell's exec keeps its process id for the launcher.)
+TEST(LinuxLauncherRestart, RestartMarkNotWrittenByThisProcessIsIgnoredAndRemoved) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    const RunResult result = image.start(
-        {"process"}, {{"TARVIK_LAUNCHER_RESTARTED", (image.scratch() / "Other").string()}});
+    const std::string own = image.launcher().string();
+    const std::string marks[] = {
+        (image.scratch() / "Other").string(),
+        own,
+        "0:" + own,
+        "$(($$ + 1)):" + own,
+        "$$:" + (image.scratch() / "Other").string(),
+        "18446744073$((709551616 + $$)):" + own,
+    };
+    for (const std::string& mark : marks) {
+        SCOPED_TRACE(mark);
+        Invocation run;
+        run.program = "/bin/sh";
+        run.args = {"-c", "TARVIK_LAUNCHER_RESTARTED=\"" + mark + "\" exec \"$0\" process", own};
+        const RunResult result = image.startAs(run);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
+        EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
+    }
+}
+
+// The mark with the process's own id and path is what the restart leaves: that
+// process is the restarted launcher and does not restart again.
+TEST(LinuxLauncherRestart, RestartMarkOfThisProcessIsTakenAndRemoved) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    Invocation run;
+    run.program = "/bin/sh";
+    run.args = {"-c", "TARVIK_LAUNCHER_RESTARTED=\"$$:$0\" exec \"$0\" process",
+                image.launcher().string()};
+    const RunResult result = image.startAs(run);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
+    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), "(null)");
     EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
 }
 
@@ -303,8 +335,54 @@ TEST(LinuxLauncherRestart, JavaRuntimeRunningTheLauncherAgainKeepsTheArguments) 
         EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
         EXPECT_EQ(javaValue(result.out, "app.path"), image.launcher().string());
         EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
+        EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
         EXPECT_EQ(result.err, "");
     }
+}
+
+// The runtime's start again is the continued one, and its mark is gone by the
+// time the Java program runs, so that a program that ran its launcher again in
+// its own process would not be taken for the runtime; a start that the runtime
+// does not run again gets no mark at all.
+TEST(LinuxLauncherRestart, JavaProgramNeverSeesTheJvmStartMark) {
+    const LauncherImage image;
+    const struct {
+        const char* what;
+        std::optional<std::string> libraryPath;
+        bool startedAgain;
+    } cases[] = {{"no library search path", std::nullopt, false},
+                 {"a path without a JVM", std::string("/opt/a"), false},
+                 {"a path naming a JVM", std::string(LAUNCHER_TEST_JDK_SERVER_DIR), true}};
+    for (const bool restart : {true, false}) {
+        image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(restart ? "restart, " : "direct, ") + c.what);
+            const RunResult result = image.start(
+                {"process"}, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
+            EXPECT_EQ(result.exitCode, 0) << describe(result);
+            EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
+            EXPECT_EQ(occurrences(result.err, "Started again by the Java runtime"),
+                      c.startedAgain ? 1u : 0u)
+                << describe(result);
+        }
+    }
+}
+
+// A JVM start mark whose process id is the launcher's only modulo 2^64 is not
+// the launcher's: it starts as usual.
+TEST(LinuxLauncherRestart, JvmStartMarkWithAnIdBeyondTheNumberRangeIsNotTaken) {
+    const LauncherImage image;
+    image.writeConfig(mainJarConfig);
+    Invocation run;
+    run.program = "/bin/sh";
+    run.args = {"-c",
+                "TARVIK_LAUNCHER_JVM_START=18446744073$((709551616 + $$)).99999999999999:"
+                "/nonexistent/libjli.so exec \"$0\" q",
+                image.launcher().string()};
+    const RunResult result = image.startAs(run);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"q"});
+    EXPECT_EQ(result.err, "");
 }
 
 // A JVM start mark with the launcher's process id but another start time was

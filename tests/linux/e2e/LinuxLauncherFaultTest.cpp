@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -62,34 +63,141 @@ std::string mostlyAsciiCharacters(size_t count) {
     return text;
 }
 
-// 100 MB of recognised but unused values ("app.memory"), which the launcher keeps,
-// expands and copies like any other, read once in each of the two processes.
-TEST(LinuxLauncherFault, HundredMegabyteConfigurationLoadsAndLaunches) {
-    const LauncherImage image;
-    {
-        std::ofstream out(image.configFile(), std::ios::binary);
-        out << mainJarConfig;
-        const std::string filler(80, 'v');
-        std::string chunk;
-        size_t written = 0;
-        for (size_t line = 0; written < 100u * 1024 * 1024; ++line) {
-            chunk += "app.memory=" + std::to_string(line) + filler + "\n";
-            if (chunk.size() >= 1024 * 1024) {
-                out << chunk;
-                written += chunk.size();
-                chunk.clear();
-            }
+// Writes a configuration of the main JAR, then recognised but unused values
+// ("app.memory", which the launcher keeps, expands and copies like any other) up
+// to `size` bytes, then two default arguments.
+void writePaddedConfig(const LauncherImage& image, size_t size) {
+    std::ofstream out(image.configFile(), std::ios::binary);
+    out << mainJarConfig;
+    const std::string tail = "[ArgOptions]\narguments=after the padding\narguments=process\n";
+    const std::string filler(80, 'v');
+    std::string chunk;
+    size_t written = std::strlen(mainJarConfig) + tail.size();
+    for (size_t line = 0;; ++line) {
+        const std::string next = "app.memory=" + std::to_string(line) + filler + "\n";
+        if (written + next.size() > size) {
+            break;
         }
-        out << chunk << "[ArgOptions]\narguments=after the padding\narguments=process\n";
-        ASSERT_TRUE(out.good());
+        chunk += next;
+        written += next.size();
+        if (chunk.size() >= 1024 * 1024) {
+            out << chunk;
+            chunk.clear();
+        }
     }
-    ASSERT_GE(fs::file_size(image.configFile()), 100u * 1024 * 1024);
+    out << chunk << tail;
+}
+
+// A configuration just under the launcher's limit of 16 MiB, read once in each
+// of the two processes.
+TEST(LinuxLauncherFault, ConfigurationJustUnderTheSizeLimitLoadsAndLaunches) {
+    const LauncherImage image;
+    writePaddedConfig(image, 16u * 1024 * 1024 - 100);
+    ASSERT_GE(fs::file_size(image.configFile()), 16u * 1024 * 1024 - 200);
     const RunResult result = image.start();
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"),
               (std::vector<std::string>{"after the padding", "process"}));
     EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
     EXPECT_EQ(result.err, "");
+}
+
+// A configuration or package file beyond the limit is refused before it is read,
+// with its size: a written one just past it, and a sparse one of 3 GB, which
+// would take a multiple of its size in memory.
+TEST(LinuxLauncherFault, FilesBeyondTheSizeLimitAreRefusedWithTheirSize) {
+    const unsigned long long limit = 16ULL * 1024 * 1024;
+    const struct {
+        const char* what;
+        bool packageFile;
+        unsigned long long size;
+    } cases[] = {{"configuration, one byte too many", false, limit + 1},
+                 {"configuration, sparse 3 GB", false, 3ULL << 30},
+                 {"package file, sparse 3 GB", true, 3ULL << 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LauncherImage image;
+        image.writeConfig(mainJarConfig);
+        const fs::path file = c.packageFile ? image.appDir() / ".package" : image.configFile();
+        if (c.size == limit + 1) {
+            writePaddedConfig(image, static_cast<size_t>(c.size));
+            fs::resize_file(file, c.size);
+        } else {
+            LauncherImage::writeFile(file, "Name\n");
+            fs::resize_file(file, c.size);
+        }
+        const RunResult result = image.start();
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        EXPECT_EQ(result.err, "\"" + file.string() +
+                                  "\" file is too large: " + std::to_string(c.size) +
+                                  " bytes, more than the 16777216 bytes (16 MiB) that the "
+                                  "launcher reads\n");
+    }
+}
+
+// Memory running out says so, and what the launcher was doing, never "Unknown
+// error": an address space too small for a configuration of 15 MiB.
+TEST(LinuxLauncherFault, MemoryRunningOutWhileReadingTheConfigurationSaysSo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space and cannot run under "
+                    "an address-space limit";
+#endif
+    const LauncherImage image;
+    writePaddedConfig(image, 15u * 1024 * 1024);
+    Invocation run;
+    run.program = "/bin/sh";
+    // 60 MB: the launcher and its libraries fit; the configuration, read and
+    // decoded into wide text, does not.
+    run.args = {"-c", "ulimit -v 60000 && exec \"$0\"", image.launcher().string()};
+    const RunResult result = image.startAs(run);
+    EXPECT_EQ(result.exitCode, 1) << describe(result);
+    EXPECT_EQ(result.err,
+              "Out of memory while reading \"" + image.configFile().string() + "\" file\n");
+}
+
+// The text of a literal with the NUL bytes in it.
+template <size_t N> std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A NUL byte in a value cannot reach the JVM, whose arguments end at a NUL: the
+// start is refused, naming the file and the line, before any restart. A NUL in
+// the package name is refused as well, naming the package file.
+TEST(LinuxLauncherFault, NulBytesInValuesAndPackageNamesAreRefused) {
+    const struct {
+        const char* what;
+        std::string config;
+        std::string packageFile;
+        std::string message;
+    } cases[] = {
+        {"java option",
+         std::string(mainJarConfig) + withNul("[JavaOptions]\njava-options=-Da=\0b\n"), "",
+         "at 4: The value of java-options holds a NUL character"},
+        {"main class", withNul("[Application]\napp.mainclass=h.Ma\0in\n"), "",
+         "at 2: The value of app.mainclass holds a NUL character"},
+        {"runtime", std::string(mainJarConfig) + withNul("app.runtime=/nonexistent\0/more\n"), "",
+         "at 3: The value of app.runtime holds a NUL character"},
+        {"package name", mainJarConfig, withNul("a\0b\n"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LauncherImage image;
+        image.writeConfig(c.config);
+        const fs::path packageFile = image.appDir() / ".package";
+        if (!c.packageFile.empty()) {
+            LauncherImage::writeFile(packageFile, c.packageFile);
+        }
+        const RunResult result = image.start({}, {{"TARVIK_DEBUG", "true"}});
+        EXPECT_EQ(result.exitCode, 1) << describe(result);
+        const std::string expected =
+            c.packageFile.empty()
+                ? "Error parsing [" + image.configFile().string() + "] file " + c.message
+                : "The first line of \"" + packageFile.string() +
+                      "\" file holds a NUL character, which no package name can hold";
+        // The message stands on a line of its own, after the ERROR record.
+        EXPECT_NE(result.err.find("\n" + expected + "\n"), std::string::npos) << describe(result);
+        EXPECT_EQ(result.err.find("execv("), std::string::npos) << "no restart first";
+    }
 }
 
 // One line of 10 MB: a Java option whose value the JVM takes and hands to the

@@ -7,6 +7,7 @@ namespace test::platform {
 
 const wchar_t* const executableSuffix = L"";
 const wchar_t* const fileSystemRoot = L"/";
+const wchar_t* const fileSystemRootMacroValue = L"/";
 const wchar_t listSeparator = L':';
 const bool searchListIgnoresLetterCase = false;
 const bool appendToEmptySearchListWritesTheSeparator = false;

@@ -2,6 +2,7 @@
 // it, in an application image with the stand-in Java runtime (only Win32 specific
 // code). Cases of suite WinLauncherE2e need no display; those of WinLauncherE2eGui
 // watch message boxes and run with one.
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -280,6 +281,63 @@ TEST_F(WinLauncherE2e, ExitCodeOfTheChildBecomesTheLauncherExitCode) {
     }
 }
 
+// The bytes of a literal, the NUL bytes in it included.
+template <size_t N> std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A NUL byte in a value cannot reach the JVM, whose arguments end at a NUL; a
+// NUL in the package name would cut every path made of it; a configuration
+// beyond 16 MiB is no configuration. Each is refused in the launcher's own
+// process, before any restart, with one box that tells the whole message.
+TEST_F(WinLauncherE2eGui, NulBytesAndOversizedFilesAreRefusedBeforeTheRestart) {
+    const struct {
+        const char* what;
+        std::string config;
+        std::string packageFile;
+        unsigned long long configSize;
+        std::wstring message;
+    } cases[] = {
+        {"java option",
+         withNul("[Application]\napp.mainclass=hello.Main\n[JavaOptions]\n"
+                 "java-options=-Da=\0b\n"),
+         "", 0,
+         L"Error parsing [" + image.configPath() +
+             L"] file at 4: The value of java-options holds a NUL character"},
+        {"main class", withNul("[Application]\r\napp.mainclass=h.Ma\0in\r\n"), "", 0,
+         L"Error parsing [" + image.configPath() +
+             L"] file at 2: The value of app.mainclass holds a NUL character"},
+        {"package name", classPathConfig, withNul("a\0b\r\n"), 0,
+         L"The first line of \"" + image.appDir() +
+             L"\\.package\" file holds a NUL character, which no package name can hold"},
+        {"oversized configuration", classPathConfig, "", 16 * 1024 * 1024 + 1,
+         L"\"" + image.configPath() +
+             L"\" file is too large: 16777217 bytes, more than the 16777216 bytes (16 MiB) that "
+             L"the launcher reads"},
+    };
+    const std::wstring packagePath = image.appDir() + L"\\.package";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        image.writeConfig(c.config);
+        DeleteFileW(packagePath.c_str());
+        if (!c.packageFile.empty()) {
+            e2e::writeFile(packagePath, c.packageFile);
+        }
+        if (c.configSize != 0) {
+            std::filesystem::resize_file(image.configPath(), c.configSize);
+        }
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+        EXPECT_EQ(launcher->exitCode(), 1u);
+        EXPECT_TRUE(report().empty()) << "the Java side ran";
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].processId, launcher->id()) << "restarted first";
+        EXPECT_EQ(launcher->standardError(), e2e::toUtf8(c.message) + "\r\n");
+    }
+    DeleteFileW(packagePath.c_str());
+}
+
 TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) {
     image.writeConfig(classPathConfig);
     environment.set(L"STANDIN_EXIT_CODE", L"7");
@@ -319,19 +377,34 @@ TEST_F(WinLauncherE2e, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparator) {
     EXPECT_EQ(result.arguments(), ansi(classPathArguments(listImage.launcherPath(), {L"one"})));
 }
 
-// A restart mark that names another executable is not this launcher's: it
-// restarts as usual and removes the mark.
-TEST_F(WinLauncherE2e, RestartMarkOfAnotherExecutableIsIgnoredAndRemoved) {
+// A restart mark that is not the one a launcher writes for the child it
+// restarts (its own process id and the executable's path) is not this
+// launcher's: one naming another executable, the launcher's own path alone, or
+// with a process id that is not its parent's (the test program here) or does
+// not fit a number. It restarts as usual and removes the mark.
+TEST_F(WinLauncherE2e, RestartMarkNotWrittenByTheParentIsIgnoredAndRemoved) {
     image.writeConfig(classPathConfig);
-    environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_RESTARTED")
-        .set(L"TARVIK_LAUNCHER_RESTARTED", temp / L"Other.exe");
-    const std::unique_ptr<StartedProcess> launcher = run();
-    EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
-    const StandinReport result = report();
-    ASSERT_FALSE(result.empty()) << "the Java side never ran";
-    EXPECT_NE(result.processId(), launcher->id()) << "no restart";
-    EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
-    EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
+    const std::wstring own = image.launcherPath();
+    const std::wstring marks[] = {
+        temp / L"Other.exe",
+        own,
+        L"0:" + own,
+        std::to_wstring(GetCurrentProcessId() + 4) + L":" + own,
+        std::to_wstring(GetCurrentProcessId()) + L":" + temp / L"Other.exe",
+        L"18446744073709551616" + std::to_wstring(GetCurrentProcessId()) + L":" + own,
+    };
+    for (const std::wstring& mark : marks) {
+        SCOPED_TRACE(e2e::toUtf8(mark));
+        environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_RESTARTED")
+            .set(L"TARVIK_LAUNCHER_RESTARTED", mark);
+        const std::unique_ptr<StartedProcess> launcher = run();
+        EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), launcher->id()) << "no restart";
+        EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithAppDir()));
+        EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_RESTARTED"), "unset");
+    }
 }
 
 // An image at the root of drive C: (a directory of the test's Wine prefix),
@@ -354,14 +427,17 @@ public:
 };
 
 // A launcher at the root of a drive has that root as its image root and its
-// directory: "C:\\", not "C:", which names the current directory of the drive.
+// directory: "C:\\", not "C:", which names the current directory of the drive;
+// its directory macros are "C:", the parent path of the launcher, so that
+// "$ROOTDIR\\data" is "C:\\data".
 TEST_F(WinLauncherE2e, LauncherAtTheRootOfADriveHasTheRootAsItsImageRoot) {
     const RootImage root;
     root.image.writeConfig("[Application]\n"
                            "app.mainclass=hello.Main\n"
                            "[JavaOptions]\n"
                            "java-options=-Dhello.root=$ROOTDIR\n"
-                           "java-options=-Dhello.bin=$BINDIR\n");
+                           "java-options=-Dhello.bin=$BINDIR\n"
+                           "java-options=-Dhello.data=$ROOTDIR\\data\n");
     const std::unique_ptr<StartedProcess> launcher = startProgram(root.image.launcherPath(), {});
     ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
@@ -369,9 +445,9 @@ TEST_F(WinLauncherE2e, LauncherAtTheRootOfADriveHasTheRootAsItsImageRoot) {
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_NE(result.processId(), launcher->id()) << "no restart";
     EXPECT_EQ(result.bytes("env.PATH"), e2e::toUtf8(pathWithoutAppDir + L";C:\\app"));
-    EXPECT_EQ(result.arguments(),
-              ansi({L"C:\\TarvikAtRoot.exe", L"-Dhello.root=C:\\", L"-Dhello.bin=C:\\",
-                    L"-Dtarvik.app-path=C:\\TarvikAtRoot.exe", L"hello.Main"}));
+    EXPECT_EQ(result.arguments(), ansi({L"C:\\TarvikAtRoot.exe", L"-Dhello.root=C:",
+                                        L"-Dhello.bin=C:", L"-Dhello.data=C:\\data",
+                                        L"-Dtarvik.app-path=C:\\TarvikAtRoot.exe", L"hello.Main"}));
 }
 
 // Characters beyond Windows-1252: a letter it has, one it lacks, one outside the

@@ -7,6 +7,7 @@ namespace test::platform {
 
 const wchar_t* const executableSuffix = L".exe";
 const wchar_t* const fileSystemRoot = L"C:\\";
+const wchar_t* const fileSystemRootMacroValue = L"C:";
 const wchar_t listSeparator = L';';
 const bool searchListIgnoresLetterCase = true;
 const bool appendToEmptySearchListWritesTheSeparator = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ErrorHandling.h"
+#include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LaunchPlatform.h"
 #include "LinuxScopedHandle.h"
@@ -22,23 +23,27 @@
 namespace {
 
 // Names the process that is about to call JLI_Launch and the Java launcher
-// library it loaded. The Java runtime may run the program again in the same
-// process (when LD_LIBRARY_PATH names another JVM, say), with the argument
-// vector that JLI_Launch was given: execve keeps the process and this variable,
-// and the launcher then hands that vector on as it is. A launcher that the Java
-// application starts runs in another process and decides afresh.
+// library it loaded. The Java runtime runs the program again in the same process
+// when LD_LIBRARY_PATH names a directory with a JVM library (to put its own
+// first), with the argument vector that JLI_Launch was given: execve keeps the
+// process and this variable, and the launcher then hands that vector on as it
+// is. The mark is set only for such a start and removed by the image that
+// continues it, so that the Java application never sees it: an application that
+// ran its own launcher again in its process would otherwise be taken for the
+// runtime. A launcher that the Java application starts runs in another process
+// and decides afresh.
 const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
 
-// Reads the leading digits of `text` from `position` on; false without any.
-template <class Text>
-bool readNumber(const Text& text, size_t& position, unsigned long long& number) {
-    const size_t begin = position;
-    number = 0;
-    while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-        number = number * 10 + static_cast<unsigned long long>(text[position] - '0');
-        ++position;
+// Whether an entry of LD_LIBRARY_PATH holds a JVM library, which makes the Java
+// runtime run the program again before it loads its own.
+bool librarySearchPathNamesAJvm() {
+    const WideString list = SysInfo::envVariableOrDefault(L"LD_LIBRARY_PATH", L"");
+    for (const WideString& entry : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
+        if (!entry.empty() && FileUtils::isRegularFile(FileUtils::joinPath(entry, L"libjvm.so"))) {
+            return true;
+        }
     }
-    return position > begin;
+    return false;
 }
 
 // The start time of this process in clock ticks since boot (the 22nd field of
@@ -64,26 +69,16 @@ bool processStartTicks(unsigned long long& ticks) {
         const size_t blank = stat.find(' ', position);
         position = blank == std::string::npos ? stat.size() : blank + 1;
     }
-    return readNumber(stat, position, ticks) &&
+    return tstrings::readDecimal(stat, position, ticks) &&
            (position == stat.size() || stat[position] == ' ' || stat[position] == '\n');
-}
-
-// The decimal digits of a number, without the C library's formatting.
-WideString decimal(unsigned long long value) {
-    WideString digits;
-    do {
-        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
 }
 
 // The process id and the start time, both kept by execve, as the trace of a
 // continued start names the process.
 WideString ownProcess() {
     unsigned long long started = 0;
-    return decimal(static_cast<unsigned long long>(getpid())) + L"." +
-           (processStartTicks(started) ? decimal(started) : WideString());
+    return tstrings::decimal(static_cast<unsigned long long>(getpid())) + L"." +
+           (processStartTicks(started) ? tstrings::decimal(started) : WideString());
 }
 
 // Now, in the clock and the unit of a process's start time in /proc: clock
@@ -117,9 +112,9 @@ WideString libraryOfEarlierJvmStart() {
     size_t position = 0;
     unsigned long long pid = 0;
     unsigned long long ticks = 0;
-    if (!readNumber(mark, position, pid) || position == mark.size() || mark[position++] != L'.' ||
-        !readNumber(mark, position, ticks) || position == mark.size() || mark[position++] != L':' ||
-        !isOwnMark(pid, ticks)) {
+    if (!tstrings::readDecimal(mark, position, pid) || position == mark.size() ||
+        mark[position++] != L'.' || !tstrings::readDecimal(mark, position, ticks) ||
+        position == mark.size() || mark[position++] != L':' || !isOwnMark(pid, ticks)) {
         return WideString();
     }
     return mark.substr(position);
@@ -145,6 +140,9 @@ bool continueEarlierJvmStart() {
     if (library.empty()) {
         return false;
     }
+    // The runtime put its own directory first in LD_LIBRARY_PATH and does not run
+    // the program again; the Java application must not find the mark.
+    SysInfo::unsetEnvVariable(jvmStartMarker);
     continueJvmStartWith(library);
     return true;
 }
@@ -174,8 +172,24 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     JP_THROW_SYS_ERROR(execv, L"execv(" << launcherPath << L") failed");
 }
 
+// execv keeps the process, and its id, for the restarted launcher.
+unsigned long long LaunchPlatform::restartingProcessId() {
+    return static_cast<unsigned long long>(getpid());
+}
+
+unsigned long long LaunchPlatform::processIdOfRestarter() {
+    return static_cast<unsigned long long>(getpid());
+}
+
 void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
-    SysInfo::setEnvVariable(jvmStartMarker, decimal(static_cast<unsigned long long>(getpid())) +
-                                                L"." + decimal(bootTimeInTicks()) + L":" +
-                                                libraryPath);
+    if (!librarySearchPathNamesAJvm()) {
+        // A mark that reached this far is not this start's own.
+        if (SysInfo::hasEnvVariable(jvmStartMarker)) {
+            SysInfo::unsetEnvVariable(jvmStartMarker);
+        }
+        return;
+    }
+    SysInfo::setEnvVariable(jvmStartMarker,
+                            tstrings::decimal(static_cast<unsigned long long>(getpid())) + L"." +
+                                tstrings::decimal(bootTimeInTicks()) + L":" + libraryPath);
 }

@@ -18,6 +18,10 @@ WideString launcherDirectory(const WideString& launcherPath) {
     return parent;
 }
 
+WideString directoryMacroValue(const WideString& directory) {
+    return directory;
+}
+
 const WideString& librarySearchVariable() {
     static const WideString name = L"LD_LIBRARY_PATH";
     return name;

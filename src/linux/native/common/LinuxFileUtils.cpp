@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -76,12 +77,22 @@ WideString currentDirectory() {
     return tstrings::decodeLocale(directory.get());
 }
 
+bool holdsNoNul(const WideString& path) {
+    return path.find(L'\0') == WideString::npos;
+}
+
 // Opens the file for reading if it is a regular file after following links,
 // else gives an empty owner with errno telling why; `status` describes what was
 // opened. Opening does not wait for a FIFO's writer, and the type is asked of
 // what was opened.
-ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {
-    ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+ScopedDescriptor openRegularFile(const WideString& path, struct stat& status) {
+    // No file has a NUL in its name; the system would see only the part before it.
+    if (!holdsNoNul(path)) {
+        errno = EINVAL;
+        return ScopedDescriptor();
+    }
+    ScopedDescriptor opened(
+        open(tstrings::encodeAnsi(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!opened || fstat(opened.get(), &status) != 0) {
         return ScopedDescriptor();
     }
@@ -110,21 +121,21 @@ const WideString& pathListSeparator() {
 
 bool pathExists(const WideString& path) {
     struct stat status;
-    return !path.empty() && stat(tstrings::encodeAnsi(path).c_str(), &status) == 0;
+    return !path.empty() && holdsNoNul(path) &&
+           stat(tstrings::encodeAnsi(path).c_str(), &status) == 0;
 }
 
 bool isRegularFile(const WideString& path) {
     struct stat status;
-    return !path.empty() && stat(tstrings::encodeAnsi(path).c_str(), &status) == 0 &&
-           S_ISREG(status.st_mode);
+    return !path.empty() && holdsNoNul(path) &&
+           stat(tstrings::encodeAnsi(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool openInputFile(std::ifstream& stream, const WideString& path) {
-    const std::string name = tstrings::encodeAnsi(path);
     // The stream opens the very file that was checked through the descriptor's
     // link, so nothing can be put in its place between the check and the reading.
     struct stat status;
-    const ScopedDescriptor opened = openRegularFile(name, status);
+    const ScopedDescriptor opened = openRegularFile(path, status);
     if (!opened) {
         return false;
     }
@@ -132,24 +143,44 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     if (!stream.is_open()) {
         // Without /proc the file is opened again by its name.
         stream.clear();
-        stream.open(name, std::ios::in | std::ios::binary);
+        stream.open(tstrings::encodeAnsi(path), std::ios::in | std::ios::binary);
     }
     return isReadable(stream);
 }
 
-ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
+bool fileSize(const WideString& path, unsigned long long& size) {
     struct stat status;
-    const ScopedDescriptor opened = openRegularFile(tstrings::encodeAnsi(path), status);
+    if (!holdsNoNul(path) || stat(tstrings::encodeAnsi(path).c_str(), &status) != 0) {
+        return false;
+    }
+    size = static_cast<unsigned long long>(status.st_size);
+    return true;
+}
+
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size) {
+    struct stat status;
+    const ScopedDescriptor opened = openRegularFile(path, status);
     if (!opened) {
         return ReadOutcome::NotOpened;
     }
+    size = static_cast<unsigned long long>(status.st_size);
+    if (size > maxInputFileBytes) {
+        bytes.clear();
+        return ReadOutcome::TooLarge;
+    }
     // Room for the whole file and one byte more, so that the read that finds the
-    // end needs no growth; a file that grew since it was asked about gets more.
-    bytes.assign(static_cast<size_t>(status.st_size) + 1, '\0');
+    // end needs no growth; a file that grew since it was asked about gets more,
+    // up to one byte past the limit.
+    bytes.assign(static_cast<size_t>(size) + 1, '\0');
     size_t used = 0;
     for (;;) {
+        if (used > maxInputFileBytes) {
+            size = used;
+            bytes.clear();
+            return ReadOutcome::TooLarge;
+        }
         if (used == bytes.size()) {
-            bytes.resize(2 * bytes.size());
+            bytes.resize(std::min(2 * bytes.size(), static_cast<size_t>(maxInputFileBytes) + 1));
         }
         const ssize_t count = read(opened.get(), &bytes[used], bytes.size() - used);
         if (count < 0 && errno == EINTR) {

@@ -99,9 +99,12 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
     LOG_TRACE(L"Launcher config file path: \"" << cfgFilePath << L"\"");
     Macros macros;
     macros[L"APPDIR"] = appDirPath;
-    macros[L"BINDIR"] = PlatformConventions::launcherDirectory(launcherPath);
-    macros[L"ROOTDIR"] = imageRoot;
-    return std::make_unique<CfgFile>(CfgFile::load(cfgFilePath).expandMacros(macros));
+    macros[L"BINDIR"] = PlatformConventions::directoryMacroValue(
+        PlatformConventions::launcherDirectory(launcherPath));
+    macros[L"ROOTDIR"] = PlatformConventions::directoryMacroValue(imageRoot);
+    return whileDoing(
+        JP_SOURCE_POSITION, [&cfgFilePath] { return L"reading \"" + cfgFilePath + L"\" file"; },
+        [&] { return std::make_unique<CfgFile>(CfgFile::load(cfgFilePath).expandMacros(macros)); });
 }
 
 std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
@@ -121,6 +124,12 @@ std::unique_ptr<Jvm> AppLauncher::createJvmLauncher(const CfgFile& cfgFile) cons
 }
 
 std::unique_ptr<Jvm> AppLauncher::describeLaunch(const CfgFile& config) const {
+    return whileDoing(
+        JP_SOURCE_POSITION, [] { return WideString(L"building the arguments of the JVM"); },
+        [&] { return buildJvm(config); });
+}
+
+std::unique_ptr<Jvm> AppLauncher::buildJvm(const CfgFile& config) const {
     auto jvm = std::make_unique<Jvm>();
     if (!restarted && !libEnvVariableContainsAppDir()) {
         const WideString current = SysInfo::envVariableOrDefault(libEnvVarName, L"");

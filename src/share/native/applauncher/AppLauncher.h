@@ -53,6 +53,7 @@ public:
 private:
     // The description made from the configuration with the arguments in place.
     std::unique_ptr<Jvm> describeLaunch(const CfgFile& config) const;
+    std::unique_ptr<Jvm> buildJvm(const CfgFile& config) const;
 
     StringArray args;
     WideString launcherPath;

@@ -92,17 +92,19 @@ public:
         current = &findSection(name);
     }
 
-    void addProperty(const WideString& line) {
+    // The property that the line gave a value, or null when it was dropped.
+    const PropertyName* addProperty(const WideString& line) {
         if (*current == SectionName::None) {
-            return;
+            return nullptr;
         }
         const size_t separator = findSeparator(line);
         const PropertyName* property = findProperty(std::wstring_view(line).substr(0, separator));
         if (!property) {
-            return;
+            return nullptr;
         }
         pending[*property].push_back(separator == WideString::npos ? WideString()
                                                                    : line.substr(separator + 1));
+        return property;
     }
 
     void finish() { storePending(); }
@@ -314,7 +316,13 @@ CfgFile CfgFile::load(const WideString& path) {
     // Read whole rather than through a file stream: a stream sets up a locale,
     // which costs more than the reading of a usual configuration.
     std::string bytes;
-    const FileUtils::ReadOutcome outcome = FileUtils::readInputFile(path, bytes);
+    unsigned long long size = 0;
+    const FileUtils::ReadOutcome outcome = FileUtils::readInputFile(path, bytes, size);
+    if (outcome == FileUtils::ReadOutcome::TooLarge) {
+        JP_THROW_MESSAGE(L"\"" << path << L"\" file is too large: " << size
+                               << L" bytes, more than the " << FileUtils::maxInputFileBytes
+                               << L" bytes (16 MiB) that the launcher reads");
+    }
     if (outcome == FileUtils::ReadOutcome::NotOpened) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
@@ -352,7 +360,14 @@ CfgFile CfgFile::load(const WideString& path) {
             continue;
         }
         if (line[0] != L'[') {
-            collector.addProperty(line);
+            // The JVM takes its arguments as C strings, which would end at the NUL:
+            // a value holding one cannot reach it as written.
+            const PropertyName* property = collector.addProperty(line);
+            if (property && line.find(L'\0') != WideString::npos) {
+                JP_THROW_MESSAGE(L"Error parsing [" << path << L"] file at " << lineNumber
+                                                    << L": The value of " << property->name()
+                                                    << L" holds a NUL character");
+            }
             continue;
         }
         const size_t close = line.rfind(L']');

@@ -26,6 +26,14 @@ const std::vector<UserConfigRoot>& userConfigRoots();
 // arguments, and ends this process with the restarted instance's exit code.
 [[noreturn]] void restartLauncher(const WideString& launcherPath, const StringArray& args);
 
+// The process id that this process writes into the restart mark of the
+// instance it restarts, and the one that a restarted instance finds there when
+// the mark is its restarter's: on Linux both are the process's own (the restart
+// replaces the image, in the same process), on Windows the restarter's own and
+// the restarted instance's parent. 0 when it cannot be known.
+unsigned long long restartingProcessId();
+unsigned long long processIdOfRestarter();
+
 // What this process needs before it loads the runtime whose Java launcher
 // library lies at `libraryPath`.
 void prepareInProcessStart(const WideString& libraryPath);

@@ -21,12 +21,30 @@
 
 namespace {
 
-// Set by a launcher for the instance it restarts, to the path of the executable,
-// and removed by that instance as soon as it starts. The library search variable
-// cannot always tell the restarted instance (an application directory whose name
-// holds the list separator, a value too long to be read back), and a launcher
-// that the Java application starts later must decide afresh.
+// Set by a launcher for the instance it restarts, to "<process id>:<path of the
+// executable>", and removed by that instance as soon as it starts. The library
+// search variable cannot always tell the restarted instance (an application
+// directory whose name holds the list separator, a value too long to be read
+// back), and a launcher that the Java application starts later must decide
+// afresh. The process id is the restarter's: a mark that anyone else left or set
+// would skip the restart, and with it the extended library search path.
 const wchar_t* const restartMarker = L"TARVIK_LAUNCHER_RESTARTED";
+
+WideString restartMarkOf(const WideString& launcherPath) {
+    return tstrings::decimal(LaunchPlatform::restartingProcessId()) + L":" + launcherPath;
+}
+
+bool isOwnRestartMark(const WideString& value, const WideString& launcherPath) {
+    size_t position = 0;
+    unsigned long long processId = 0;
+    if (!tstrings::readDecimal(value, position, processId) || position == value.size() ||
+        value[position] != L':' ||
+        value.compare(position + 1, WideString::npos, launcherPath) != 0) {
+        return false;
+    }
+    // Asked last: on Windows it looks the parent process up.
+    return processId != 0 && processId == LaunchPlatform::processIdOfRestarter();
+}
 
 bool consumeRestartMarker(const WideString& launcherPath) {
     if (!SysInfo::hasEnvVariable(restartMarker)) {
@@ -34,7 +52,7 @@ bool consumeRestartMarker(const WideString& launcherPath) {
     }
     const WideString value = SysInfo::envVariable(restartMarker);
     SysInfo::unsetEnvVariable(restartMarker);
-    const bool restarted = value == launcherPath;
+    const bool restarted = isOwnRestartMark(value, launcherPath);
     LOG_TRACE(restartMarker << L"=" << value << (restarted ? L": restarted" : L": ignored"));
     return restarted;
 }
@@ -66,7 +84,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
     // that cannot be used fails before any restart.
     std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(*cfg);
     if (restarting) {
-        SysInfo::setEnvVariable(restartMarker, launcherPath);
+        SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
         jvm->applyEnvironment();
         jvm.reset();
         LaunchPlatform::restartLauncher(launcherPath, args);

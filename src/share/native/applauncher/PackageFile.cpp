@@ -38,12 +38,19 @@ bool readFirstLine(std::ifstream& stream, std::string& line) {
 
 } // namespace
 
-PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
+PackageFile PackageFile::loadFromAppDir(const WideString& appDir) try {
     const WideString path = FileUtils::PathBuilder().append(appDir).append(L".package");
     if (!FileUtils::pathExists(path)) {
         return PackageFile(WideString());
     }
     LOG_TRACE(L"Read \"" << path << L"\" package file");
+    // Only the first line is read, but a file of that size is no package file.
+    unsigned long long size = 0;
+    if (FileUtils::fileSize(path, size) && size > FileUtils::maxInputFileBytes) {
+        JP_THROW_MESSAGE(L"\"" << path << L"\" file is too large: " << size
+                               << L" bytes, more than the " << FileUtils::maxInputFileBytes
+                               << L" bytes (16 MiB) that the launcher reads");
+    }
     std::ifstream stream;
     if (!FileUtils::openInputFile(stream, path)) {
         const std::string error = runtimeErrorText();
@@ -61,6 +68,14 @@ PackageFile PackageFile::loadFromAppDir(const WideString& appDir) {
                                                  << maxNameBytes << L" bytes");
     }
     const WideString name = tstrings::decodeUtf8(line);
+    // A NUL would end the name in every path made of it.
+    if (name.find(L'\0') != WideString::npos) {
+        JP_THROW_MESSAGE(L"The first line of \"" << path
+                                                 << L"\" file holds a NUL character, which no "
+                                                    L"package name can hold");
+    }
     LOG_TRACE(L"Package name is [" << name << L"]");
     return PackageFile(name);
+} catch (const std::bad_alloc&) {
+    raiseOutOfMemory(L"reading the package file of \"" + appDir + L"\"", JP_SOURCE_POSITION);
 }

@@ -19,6 +19,12 @@ WideString cfgFileName(const WideString& launcherPath);
 // directory of that drive).
 WideString launcherDirectory(const WideString& launcherPath);
 
+// The value of a directory macro ($BINDIR, $ROOTDIR) for a directory found by
+// launcherDirectory: the directory itself, except that Windows writes a drive
+// root as the drive ("C:\" as "C:"), the parent path of a file there, so that
+// "$ROOTDIR\data" names "C:\data". Linux keeps "/".
+WideString directoryMacroValue(const WideString& directory);
+
 // The environment variable that lists the directories searched for libraries:
 // "PATH" on Windows, "LD_LIBRARY_PATH" on Linux.
 const WideString& librarySearchVariable();

@@ -18,6 +18,24 @@ std::string composeErrorMessage(const std::string& message, const SourcePosition
     return composed.str();
 }
 
+std::string errorMessageText(const std::wostringstream& message) {
+    WideString text = message.str();
+    for (size_t at = text.find(L'\0'); at != WideString::npos; at = text.find(L'\0', at + 2)) {
+        text.replace(at, 1, L"\\0");
+    }
+    return tstrings::encodeUtf8(text);
+}
+
+std::string outOfMemoryText(const WideString& activity) {
+    std::wostringstream message;
+    message << L"Out of memory while " << activity;
+    return errorMessageText(message);
+}
+
+void raiseOutOfMemory(const WideString& activity, const SourcePosition& position) {
+    throw makeJpError(std::runtime_error(outOfMemoryText(activity)), position);
+}
+
 namespace {
 
 bool isBlank(char c) {
@@ -89,13 +107,12 @@ std::string makeMessage(const std::string& message, const char* label, const voi
 
 SysError::SysError(const std::wostringstream& message, const void* function, ErrorCode code,
                    const char* label)
-    : std::runtime_error(makeMessage(tstrings::encodeUtf8(message.str()), label, function, code)) {}
+    : std::runtime_error(makeMessage(errorMessageText(message), label, function, code)) {}
 
 SysError SysError::describedBy(const std::wostringstream& message, ErrorCode code,
                                const std::string& description, const char* label) {
     std::ostringstream tail;
     tail << (label ? label : "Some error") << " [" << code << "](system error " << code << " ("
          << description << "))";
-    return SysError(ComposedText{},
-                    combineMessages(tstrings::encodeUtf8(message.str()), tail.str()));
+    return SysError(ComposedText{}, combineMessages(errorMessageText(message), tail.str()));
 }

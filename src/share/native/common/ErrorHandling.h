@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -92,12 +93,16 @@ inline const void* systemFunctionAddress(std::nullptr_t) {
     return nullptr;
 }
 
+// The UTF-8 text of an error message. A NUL unit (from a file's content, say)
+// is shown as "\0": the raised texts are C strings, which would end there.
+std::string errorMessageText(const std::wostringstream& message);
+
 // Raises JpError<std::runtime_error>; `message` is anything a wide stream takes.
 #define JP_THROW_MESSAGE(message)                                                                  \
     do {                                                                                           \
         std::wostringstream jpMessage_;                                                            \
         jpMessage_ << message;                                                                     \
-        throw ::makeJpError(std::runtime_error(::tstrings::encodeUtf8(jpMessage_.str())),          \
+        throw ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_)),                    \
                             JP_SOURCE_POSITION);                                                   \
     } while (false)
 
@@ -124,3 +129,21 @@ inline const void* systemFunctionAddress(std::nullptr_t) {
         throw ::makeJpError(::SysError::describedBy(jpMessage_, jpCode_, jpDescription_),          \
                             JP_SOURCE_POSITION);                                                   \
     } while (false)
+
+// The message of memory running out while the launcher was doing `activity`
+// ("reading \"x.cfg\" file", say), and the error that says it.
+std::string outOfMemoryText(const WideString& activity);
+[[noreturn]] void raiseOutOfMemory(const WideString& activity, const SourcePosition& position);
+
+// Runs `step`. Memory running out there is raised as an error that says so and
+// names the activity, which `describe` gives only then, with the caller's
+// position; without it the runner could only tell of an unknown error.
+template <class Describe, class Step>
+auto whileDoing(const SourcePosition& position, Describe describe, Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        // What the step held is released by now, so the message can be made.
+        raiseOutOfMemory(describe(), position);
+    }
+}

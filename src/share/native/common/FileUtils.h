@@ -37,14 +37,22 @@ bool isRegularFile(const WideString& path);
 // (Linux) every byte comes as it is, and readers of text files drop a CR that
 // ends a line themselves (see textModeTranslatesLineEnds).
 bool openInputFile(std::ifstream& stream, const WideString& path);
+// The largest file that the launcher reads: its configuration and package
+// files are a few KiB, and what it reads takes several times its size in memory.
+constexpr unsigned long long maxInputFileBytes = 16ULL * 1024 * 1024;
+// The size in bytes of the file at the path, links followed; false when it
+// cannot be asked.
+bool fileSize(const WideString& path, unsigned long long& size);
 // What readInputFile came to.
-enum class ReadOutcome { Read, NotOpened, NotReadToEnd };
+enum class ReadOutcome { Read, NotOpened, NotReadToEnd, TooLarge };
 // Reads the whole file into `bytes` as a stream that openInputFile opened would
 // hand it over, without setting up a stream: the file is refused, or its first
 // read fails, as openInputFile would refuse it (NotOpened); a later read that
 // fails ends it early (NotReadToEnd, with what was read before in `bytes`). On
-// either failure errno tells why.
-ReadOutcome readInputFile(const WideString& path, std::string& bytes);
+// either failure errno tells why. A file of more than maxInputFileBytes is not
+// read (TooLarge, `bytes` empty): `size` is then its size, or the bytes it gave
+// before it passed the limit when it grew while it was read.
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size);
 // True when openInputFile's text mode hands over CR LF as LF already.
 bool textModeTranslatesLineEnds();
 // True when the opened stream can be read (the peek that openInputFile makes).

@@ -2,6 +2,7 @@
 #include "app.h"
 
 #include <memory>
+#include <new>
 
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
@@ -109,6 +110,13 @@ int launch(const std::nothrow_t&, LaunchFunction launchFunction,
         errorMsg = runtimeErrorText();
         lastErrorMsgSlot = &errorMsg;
         reportException(JP_SOURCE_POSITION, error);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out in a step that does not name itself. What the launch
+        // held is released by now; if even this message cannot be made, the
+        // outer handler still gives the exit code.
+        errorMsg = outOfMemoryText(L"starting the application");
+        lastErrorMsgSlot = &errorMsg;
+        reportException(JP_SOURCE_POSITION, std::runtime_error(errorMsg));
     } catch (...) {
         errorMsg = "Unknown error";
         lastErrorMsgSlot = &errorMsg;

@@ -59,4 +59,32 @@ std::ostream& writeUtf8(std::ostream& out, const std::wostringstream& text);
 // Exact for ASCII; used where the system widens texts it did not decode.
 WideString widen(const std::string& bytes);
 
+// The decimal digits of a number, without the C library's formatting.
+inline WideString decimal(unsigned long long value) {
+    WideString digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
+// Reads the decimal digits of `text` from `position` on into `number` and moves
+// `position` past them. False without a digit, and for a number beyond the
+// range of `number`, which is never taken modulo its range.
+template <class Text>
+bool readDecimal(const Text& text, size_t& position, unsigned long long& number) {
+    const size_t begin = position;
+    const unsigned long long largest = ~0ULL;
+    number = 0;
+    for (; position < text.size() && text[position] >= '0' && text[position] <= '9'; ++position) {
+        const unsigned long long digit = static_cast<unsigned long long>(text[position] - '0');
+        if (number > (largest - digit) / 10) {
+            return false;
+        }
+        number = number * 10 + digit;
+    }
+    return position > begin;
+}
+
 } // namespace tstrings

@@ -16,6 +16,8 @@
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 void enableConsoleCtrlHandler() {
@@ -63,6 +65,25 @@ void showChildFailure(ChildErrorCapture& capture, int code) {
     JP_CATCH_ALL
 }
 
+// The id of the process that created this one, from a snapshot of the
+// processes; 0 when it is not found there.
+DWORD parentProcessId() {
+    const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return 0;
+    }
+    const DWORD self = GetCurrentProcessId();
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL found = Process32FirstW(snapshot.get(), &entry); found;
+         found = Process32NextW(snapshot.get(), &entry)) {
+        if (entry.th32ProcessID == self) {
+            return entry.th32ParentProcessID;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoots() {
@@ -103,6 +124,15 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     }
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
+}
+
+// The restarted launcher is a child of the one that restarted it.
+unsigned long long LaunchPlatform::restartingProcessId() {
+    return GetCurrentProcessId();
+}
+
+unsigned long long LaunchPlatform::processIdOfRestarter() {
+    return parentProcessId();
 }
 
 void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {

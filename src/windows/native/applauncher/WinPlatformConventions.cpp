@@ -20,6 +20,15 @@ WideString launcherDirectory(const WideString& launcherPath) {
     return parent;
 }
 
+WideString directoryMacroValue(const WideString& directory) {
+    const size_t size = directory.size();
+    if (size >= 2 && FileUtils::isPathSeparator(directory[size - 1]) &&
+        directory[size - 2] == L':') {
+        return directory.substr(0, size - 1);
+    }
+    return directory;
+}
+
 const WideString& librarySearchVariable() {
     static const WideString name = L"PATH";
     return name;
@@ -42,6 +51,10 @@ WideString appendToSearchList(const WideString& list, const WideString& entry) {
 }
 
 WideString lostCharactersAdvice() {
+    if (GetACP() == CP_UTF8) {
+        return L"it holds a lone UTF-16 surrogate, which UTF-8 cannot hold; the JVM receives "
+               L"U+FFFD in its place";
+    }
     std::wostringstream text;
     text << L"the ANSI code page (" << GetACP()
          << L") cannot hold some of its characters; the JVM receives the code page's default "

@@ -11,11 +11,19 @@ namespace FileUtils {
 
 namespace {
 
+// No file has a NUL in its name; the system would see only the part before it.
+bool holdsNoNul(const WideString& path) {
+    return path.find(L'\0') == WideString::npos;
+}
+
 enum class FileKind { Regular, Directory, Other, Unknown };
 
 // What the path names once links are followed. It is opened for no access at all,
 // which neither reads nor waits; Unknown when even that fails.
 FileKind fileKind(const WideString& path) {
+    if (!holdsNoNul(path)) {
+        return FileKind::Unknown;
+    }
     const ScopedHandle file(
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -49,7 +57,7 @@ const WideString& pathListSeparator() {
 }
 
 bool pathExists(const WideString& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return holdsNoNul(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool isRegularFile(const WideString& path) {
@@ -57,6 +65,9 @@ bool isRegularFile(const WideString& path) {
     case FileKind::Regular:
         return true;
     case FileKind::Unknown: {
+        if (!holdsNoNul(path)) {
+            return false;
+        }
         // Not even opened for no access: whatever it is, its loading reports it.
         const DWORD attributes = GetFileAttributesW(path.c_str());
         return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -68,7 +79,7 @@ bool isRegularFile(const WideString& path) {
 
 bool openInputFile(std::ifstream& stream, const WideString& path) {
     // A directory is left to the C runtime, which refuses it as before.
-    if (fileKind(path) == FileKind::Other) {
+    if (!holdsNoNul(path) || fileKind(path) == FileKind::Other) {
         errno = EINVAL;
         return false;
     }
@@ -76,16 +87,36 @@ bool openInputFile(std::ifstream& stream, const WideString& path) {
     return isReadable(stream);
 }
 
-ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
+bool fileSize(const WideString& path, unsigned long long& size) {
+    WIN32_FILE_ATTRIBUTE_DATA attributes;
+    if (!holdsNoNul(path) ||
+        !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes)) {
+        return false;
+    }
+    size =
+        (static_cast<unsigned long long>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+    return true;
+}
+
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size) {
     std::ifstream stream;
     if (!openInputFile(stream, path)) {
         return ReadOutcome::NotOpened;
     }
     bytes.clear();
+    if (fileSize(path, size) && size > maxInputFileBytes) {
+        return ReadOutcome::TooLarge;
+    }
     char buffer[8192];
     do {
         stream.read(buffer, sizeof(buffer));
         bytes.append(buffer, static_cast<size_t>(stream.gcount()));
+        // A file that grew while it was read.
+        if (bytes.size() > maxInputFileBytes) {
+            size = bytes.size();
+            bytes.clear();
+            return ReadOutcome::TooLarge;
+        }
     } while (stream);
     // A read that fails sets the stream bad without reaching the end.
     return stream.eof() ? ReadOutcome::Read : ReadOutcome::NotReadToEnd;

@@ -50,6 +50,27 @@ WideString fromMultiByte(const std::string& bytes, UINT codePage) {
     return result;
 }
 
+bool isHighSurrogate(wchar_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(wchar_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Whether the text holds a surrogate that is not one half of a pair: UTF-8 has
+// no form for it, and the conversion writes U+FFFD in its place.
+bool holdsLoneSurrogate(const WideString& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            ++i;
+        } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::string encodeUtf8(const WideString& text) {
@@ -68,9 +89,11 @@ std::string encodeAnsi(const WideString& text) {
 std::string encodeAnsi(const WideString& text, bool& lostCharacters) {
     lostCharacters = false;
     const UINT codePage = GetACP();
-    // UTF-8 holds every character, and the system refuses both the flag and the
-    // used-default query for it (a process whose manifest asks for UTF-8).
+    // UTF-8 holds every character, though not a lone surrogate (which a file
+    // name may hold), and the system refuses both the flag and the used-default
+    // query for it (a process whose manifest asks for UTF-8).
     if (codePage == CP_UTF8) {
+        lostCharacters = holdsLoneSurrogate(text);
         return toMultiByte(text, CP_UTF8);
     }
     // Without the flag the system maps what the code page lacks to look-alikes:

@@ -98,8 +98,9 @@ TEST(LinuxFileUtils, OnlyRegularFilesAreOpened) {
             EXPECT_EQ(errno, c.error);
         }
         std::string bytes;
+        unsigned long long size = 0;
         errno = 0;
-        EXPECT_EQ(FileUtils::readInputFile(c.path, bytes),
+        EXPECT_EQ(FileUtils::readInputFile(c.path, bytes, size),
                   c.regular ? FileUtils::ReadOutcome::Read : FileUtils::ReadOutcome::NotOpened);
         if (c.regular) {
             EXPECT_EQ(bytes, "text");
@@ -124,11 +125,14 @@ TEST(LinuxFileUtils, ReadInputFileReadsEveryByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(tstrings::encodeUtf8(c.path));
         std::string bytes = "left over";
-        EXPECT_EQ(FileUtils::readInputFile(c.path, bytes), FileUtils::ReadOutcome::Read);
+        unsigned long long size = 0;
+        EXPECT_EQ(FileUtils::readInputFile(c.path, bytes, size), FileUtils::ReadOutcome::Read);
         EXPECT_EQ(bytes, c.expected);
     }
     std::string status;
-    ASSERT_EQ(FileUtils::readInputFile(L"/proc/self/status", status), FileUtils::ReadOutcome::Read);
+    unsigned long long size = 0;
+    ASSERT_EQ(FileUtils::readInputFile(L"/proc/self/status", status, size),
+              FileUtils::ReadOutcome::Read);
     EXPECT_NE(status.find("\nPid:\t"), std::string::npos) << status;
 }
 
@@ -140,8 +144,9 @@ TEST(LinuxFileUtils, AFileWhoseFirstReadFailsIsNotOpened) {
     EXPECT_FALSE(FileUtils::openInputFile(stream, L"/proc/self/mem"));
     const int streamError = errno;
     std::string bytes;
+    unsigned long long size = 0;
     errno = 0;
-    EXPECT_EQ(FileUtils::readInputFile(L"/proc/self/mem", bytes),
+    EXPECT_EQ(FileUtils::readInputFile(L"/proc/self/mem", bytes, size),
               FileUtils::ReadOutcome::NotOpened);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(streamError, EIO);

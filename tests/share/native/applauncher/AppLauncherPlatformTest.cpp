@@ -124,17 +124,26 @@ TEST_F(AppLauncherPlatformRules, LastLibraryCandidateOfTheConfiguredRuntimeIsFou
 }
 
 // A launcher at the root of the file system lies in that root ("/", "C:\"),
-// not in the current directory (of the drive).
-TEST_F(AppLauncherPlatformRules, BinDirOfALauncherAtTheRootIsTheRoot) {
-    root.write(joinPath(L"app", L"Hello.cfg"), "[Application]\napp.mainjar=$BINDIR\n");
+// not in the current directory (of the drive); its directory macros are "/" and
+// "C:", the parent path of "C:\Hello.exe", so that "$ROOTDIR\data" is "C:\data".
+TEST_F(AppLauncherPlatformRules, BinDirAndRootDirOfALauncherAtTheRoot) {
+    const WideString separator(1, FileUtils::preferredPathSeparator());
+    root.write(joinPath(L"app", L"Hello.cfg"),
+               "[Application]\napp.mainjar=$BINDIR\napp.mainclass=$ROOTDIR\n"
+               "app.splash=$ROOTDIR" +
+                   tstrings::encodeUtf8(separator) + "data\n");
     AppLauncher launcher({}, platform::fileSystemRoot +
                                  (L"Hello" + WideString(platform::executableSuffix)));
-    launcher.setAppDir(appDir());
+    launcher.setAppDir(appDir()).setImageRoot(platform::fileSystemRoot);
     const std::unique_ptr<CfgFile> config = launcher.createCfgFile();
     const CfgFile::Properties& application =
         config->getProperties(CfgFile::SectionName::Application);
     EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::mainJar)),
-              platform::fileSystemRoot);
+              platform::fileSystemRootMacroValue);
+    EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::mainClass)),
+              platform::fileSystemRootMacroValue);
+    EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::splash)),
+              platform::fileSystemRootMacroValue + separator + L"data");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
@@ -75,6 +76,11 @@ std::string loadFailure(const WideString& path) {
 std::string errorTextOf(int errorNumber) {
     errno = errorNumber;
     return runtimeErrorText();
+}
+
+// The bytes of a literal, the NUL bytes in it included.
+template <size_t N> std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
 }
 
 CfgFile::Property property(const StringArray& values) {
@@ -172,6 +178,49 @@ TEST(CfgFile, InvalidUtf8LinesCountForLineNumbers) {
     const WideString path = fixture(L"invalid-utf8-line-count.cfg");
     EXPECT_EQ(loadFailure(path), "Error parsing [" + tstrings::encodeUtf8(path) +
                                      "] file at 3: Missing ']' character");
+}
+
+// A value that holds a NUL cannot reach the JVM as written; where the NUL is in
+// a line that stores nothing (a comment, an unknown key, a key outside a
+// section) the line is dropped as before.
+TEST(CfgFile, ValueHoldingNulFailsWithItsLineNumber) {
+    test::TempDir dir;
+    const struct {
+        std::string content;
+        const char* failure;
+    } cases[] = {
+        {withNul("[JavaOptions]\n;c\njava-options=-Da=\0b\n"),
+         "at 3: The value of java-options holds a NUL character"},
+        {withNul("[Application]\r\napp.mainclass=h.Ma\0in"),
+         "at 2: The value of app.mainclass holds a NUL character"},
+        {withNul("[Application]\napp.runtime=/x\0/y\n[ArgOptions]\n"),
+         "at 2: The value of app.runtime holds a NUL character"},
+        {withNul("[Application]\n;\0\nunknown=\0\n[Other]\napp.mainclass=\0\n"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure ? c.failure : "no failure");
+        const WideString path = dir.write(L"with-zero.cfg", c.content);
+        if (c.failure) {
+            EXPECT_EQ(loadFailure(path),
+                      "Error parsing [" + tstrings::encodeUtf8(path) + "] file " + c.failure);
+        } else {
+            EXPECT_EQ(describe(CfgFile::load(path)), L"");
+        }
+    }
+}
+
+// A file larger than the launcher reads is refused before it is read, with its
+// size: a sparse one here.
+TEST(CfgFile, FileBeyondTheSizeLimitIsRefusedWithItsSize) {
+    test::TempDir dir;
+    const WideString path = dir.write(L"big.cfg", "[Application]\n");
+    const unsigned long long size = FileUtils::maxInputFileBytes + 1;
+    std::filesystem::resize_file(dir.fsPath() / "big.cfg", size);
+    EXPECT_EQ(FileUtils::maxInputFileBytes, 16ULL * 1024 * 1024);
+    EXPECT_EQ(loadFailure(path), "\"" + tstrings::encodeUtf8(path) +
+                                     "\" file is too large: " + std::to_string(size) +
+                                     " bytes, more than the 16777216 bytes (16 MiB) that the "
+                                     "launcher reads");
 }
 
 TEST(CfgFile, MissingFileFailsToOpenWithTheRuntimeErrorText) {

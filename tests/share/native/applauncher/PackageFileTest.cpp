@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "LogCapture.h"
@@ -112,6 +114,41 @@ TEST(PackageFile, FirstLineLongerThanANameFailsPlainly) {
                       tstrings::encodeUtf8(L"The first line of \"" + path +
                                            L"\" file is too long for a package name: more "
                                            L"than 4096 bytes"));
+        }
+    }
+}
+
+// A NUL would cut every path made of the name; a file larger than the launcher
+// reads is no package file (a sparse one here). Both are refused, naming the
+// file.
+TEST(PackageFile, NameHoldingNulAndFileBeyondTheSizeLimitAreRefused) {
+    const unsigned long long tooLarge = FileUtils::maxInputFileBytes + 1;
+    const struct {
+        std::string content;
+        unsigned long long size;
+        const wchar_t* message;
+    } cases[] = {
+        {std::string("a\0b", 3), 0,
+         L"\" file holds a NUL character, which no package name can hold"},
+        {std::string("\0\r\n", 3), 0,
+         L"\" file holds a NUL character, which no package name can hold"},
+        {"Name\n", tooLarge,
+         L"\" file is too large: 16777217 bytes, more than the 16777216 bytes (16 MiB) that "
+         L"the launcher reads"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.message));
+        test::TempDir appDir;
+        const WideString path = appDir.write(L".package", c.content);
+        if (c.size != 0) {
+            std::filesystem::resize_file(appDir.fsPath() / ".package", c.size);
+        }
+        try {
+            PackageFile::loadFromAppDir(appDir.path());
+            ADD_FAILURE() << "the file was read";
+        } catch (const JpErrorBase& error) {
+            const WideString start = c.size != 0 ? L"\"" : L"The first line of \"";
+            EXPECT_EQ(error.plainMessage(), tstrings::encodeUtf8(start + path + c.message));
         }
     }
 }

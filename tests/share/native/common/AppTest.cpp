@@ -116,6 +116,12 @@ void raiseBadAlloc() {
     throw std::bad_alloc();
 }
 
+void raiseBadAllocWhileReading() {
+    whileDoing(
+        JP_SOURCE_POSITION, [] { return WideString(L"reading \"x.cfg\" file"); },
+        []() -> int { throw std::bad_alloc(); });
+}
+
 void raiseLogicError() {
     throw std::logic_error("logic failure");
 }
@@ -163,13 +169,36 @@ TEST_F(AppLaunch, PlainRuntimeErrorRemembersTheRuntimeErrorText) {
 }
 
 TEST_F(AppLaunch, OtherExceptionsAreUnknownErrors) {
-    for (const LaunchFunction raise : {raiseBadAlloc, raiseLogicError, raiseInt}) {
+    for (const LaunchFunction raise : {raiseLogicError, raiseInt}) {
         LastErrorRecorder recorder;
         EXPECT_EQ(app::launch(std::nothrow, raise, &recorder), 1);
         ASSERT_EQ(recorder.seen.size(), 1u);
         EXPECT_EQ(recorder.seen[0].level, L"ERROR");
         EXPECT_EQ(recorder.seen[0].message, L"Unknown exception caught");
         EXPECT_EQ(recorder.seen[0].lastErrorMsg, "Unknown error");
+    }
+}
+
+// Memory running out is told as such, never as an unknown error: by the runner
+// where the step did not name itself, by the step where it did.
+TEST_F(AppLaunch, MemoryRunningOutSaysSoAndWhatWasBeingDone) {
+    const struct {
+        LaunchFunction raise;
+        const char* message;
+    } cases[] = {
+        {raiseBadAlloc, "Out of memory while starting the application"},
+        {raiseBadAllocWhileReading, "Out of memory while reading \"x.cfg\" file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        LastErrorRecorder recorder;
+        EXPECT_EQ(app::launch(std::nothrow, c.raise, &recorder), 1);
+        ASSERT_EQ(recorder.seen.size(), 1u);
+        EXPECT_EQ(recorder.seen[0].level, L"ERROR");
+        EXPECT_EQ(recorder.seen[0].lastErrorMsg, c.message);
+        const std::string record = tstrings::encodeUtf8(recorder.seen[0].message);
+        EXPECT_TRUE(startsWith(record, "Exception with message '")) << record;
+        EXPECT_NE(record.find(c.message), std::string::npos) << record;
     }
 }
 

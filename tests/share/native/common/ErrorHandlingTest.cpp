@@ -52,6 +52,47 @@ TEST(JpError, RaisingMacroCapturesFileLineAndFunction) {
     }
 }
 
+// The raised texts are C strings: a NUL from a file's content would end the
+// message there, losing its closing quote and its reason. It shows as "\0".
+TEST(JpError, NulInAMessageShowsAndEndsNothing) {
+    const WideString path = WideString(L"/home/u/.config/a") + L'\0' + L"b/App.cfg";
+    const std::string shown = "/home/u/.config/a\\0b/App.cfg";
+    try {
+        JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: reason");
+    } catch (const JpErrorBase& error) {
+        EXPECT_EQ(std::string(error.plainMessage()),
+                  "Error opening \"" + shown + "\" file: reason");
+    }
+    try {
+        JP_THROW_SYS_ERROR(nullptr, L"open(" << path << L") failed");
+    } catch (const JpErrorBase& error) {
+        EXPECT_EQ(std::string(error.plainMessage()).rfind("open(" + shown + ") failed. ", 0), 0u)
+            << error.plainMessage();
+    }
+}
+
+// Memory running out in a step is raised as an error that names the step, at
+// the position given; other errors pass as they are.
+TEST(JpError, MemoryRunningOutInAStepNamesTheStep) {
+    const SourcePosition position{"/src/x/Foo", "void Foo::bar()", 61};
+    try {
+        whileDoing(
+            position, [] { return WideString(L"reading \"a.cfg\" file"); },
+            []() -> int { throw std::bad_alloc(); });
+        FAIL() << "nothing raised";
+    } catch (const JpError<std::runtime_error>& error) {
+        EXPECT_STREQ(error.what(),
+                     "Foo(61) at Foo::bar(): Out of memory while reading \"a.cfg\" file");
+    }
+    EXPECT_EQ(whileDoing(
+                  position, [] { return WideString(L"-"); }, [] { return 7; }),
+              7);
+    EXPECT_THROW(whileDoing(
+                     position, [] { return WideString(L"-"); },
+                     []() -> int { throw std::logic_error("other"); }),
+                 std::logic_error);
+}
+
 struct CombineCase {
     const char* first;
     const char* second;

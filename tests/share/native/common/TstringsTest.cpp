@@ -110,4 +110,36 @@ TEST(Tstrings, WidenKeepsByteValues) {
     EXPECT_EQ(tstrings::widen("a\xC3"), WideString(L"a\u00c3"));
 }
 
+// Numbers read from outside (a mark in the environment) are never taken modulo
+// their range: 2^64 + 5 is no 5.
+TEST(Tstrings, ReadDecimalRefusesNumbersBeyondItsRange) {
+    const struct {
+        const wchar_t* text;
+        bool read;
+        unsigned long long number;
+        size_t end;
+    } cases[] = {
+        {L"0", true, 0, 1},
+        {L"42:x", true, 42, 2},
+        {L"18446744073709551615", true, 18446744073709551615ULL, 20},
+        {L"18446744073709551616", false, 0, 0},
+        {L"18446744073709551621", false, 0, 0},
+        {L"99999999999999999999999", false, 0, 0},
+        {L":1", false, 0, 0},
+        {L"", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.text));
+        size_t position = 0;
+        unsigned long long number = 0;
+        EXPECT_EQ(tstrings::readDecimal(WideString(c.text), position, number), c.read);
+        if (c.read) {
+            EXPECT_EQ(number, c.number);
+            EXPECT_EQ(position, c.end);
+        }
+    }
+    EXPECT_EQ(tstrings::decimal(0), L"0");
+    EXPECT_EQ(tstrings::decimal(18446744073709551615ULL), L"18446744073709551615");
+}
+
 } // namespace

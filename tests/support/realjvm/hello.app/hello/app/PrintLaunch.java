@@ -7,7 +7,8 @@
 // with an uncaught exception; "process" adds, after the arguments, the library
 // search path as the program sees it and as the process image was started with
 // (which is what the dynamic loader used), the process id, the command of the
-// parent process and the launcher's restart mark as the program sees it; every
+// parent process and the launcher's restart and JVM start marks as the program
+// sees them; every
 // other argument is only printed.
 package hello.app;
 
@@ -59,6 +60,7 @@ public final class PrintLaunch {
         print("parent.command",
               self.parent().flatMap(parent -> parent.info().command()).orElse("(unknown)"));
         print("restart.mark", System.getenv("TARVIK_LAUNCHER_RESTARTED"));
+        print("jvm.mark", System.getenv("TARVIK_LAUNCHER_JVM_START"));
     }
 
     public static void main(String[] args) throws java.io.IOException {
