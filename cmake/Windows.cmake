@@ -75,11 +75,13 @@ endfunction()
 # executables are linked from the same objects; only their manifests differ.
 add_library(launcher_main OBJECT ${LAUNCHER_SRC}/windows/native/applauncher/WinLauncher.cpp)
 target_link_libraries(launcher_main PRIVATE launcher_applauncher)
+launcher_optimize(launcher_main)
 foreach(variant IN ITEMS "applauncher;launcher_resources"
                          "applauncher-utf8;launcher_resources_utf8")
     list(GET variant 0 target)
     list(GET variant 1 resources)
     launcher_add_gui_executable(${target} $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
     target_link_libraries(${target} PRIVATE launcher_applauncher)
+    launcher_link_as_shipped(${target})
     launcher_ship_without_debug_info(${target})
 endforeach()

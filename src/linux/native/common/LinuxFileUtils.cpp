@@ -1,5 +1,5 @@
 // LinuxFileUtils.cpp - the Linux side of the path operations (only Linux specific code).
-#include "FileUtils.h"
+#include "LinuxFileUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,10 +76,8 @@ WideString currentDirectory() {
     return tstrings::decodeLocale(directory.get());
 }
 
-// Opens the file for reading if it is a regular file after following links,
-// else gives an empty owner with errno telling why; `status` describes what was
-// opened. Opening does not wait for a FIFO's writer, and the type is asked of
-// what was opened.
+} // namespace
+
 ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {
     ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!opened || fstat(opened.get(), &status) != 0) {
@@ -92,8 +90,6 @@ ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {
     }
     return opened;
 }
-
-} // namespace
 
 bool isPathSeparator(wchar_t unit) {
     return unit == L'/';
@@ -119,25 +115,7 @@ bool isRegularFile(const WideString& path) {
            S_ISREG(status.st_mode);
 }
 
-bool openInputFile(std::ifstream& stream, const WideString& path) {
-    const std::string name = tstrings::encodeAnsi(path);
-    // The stream opens the very file that was checked through the descriptor's
-    // link, so nothing can be put in its place between the check and the reading.
-    struct stat status;
-    const ScopedDescriptor opened = openRegularFile(name, status);
-    if (!opened) {
-        return false;
-    }
-    stream.open("/proc/self/fd/" + std::to_string(opened.get()), std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
-        // Without /proc the file is opened again by its name.
-        stream.clear();
-        stream.open(name, std::ios::in | std::ios::binary);
-    }
-    return isReadable(stream);
-}
-
-ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, size_t maxBytes) {
     struct stat status;
     const ScopedDescriptor opened = openRegularFile(tstrings::encodeAnsi(path), status);
     if (!opened) {
@@ -145,11 +123,16 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
     }
     // Room for the whole file and one byte more, so that the read that finds the
     // end needs no growth; a file that grew since it was asked about gets more.
-    bytes.assign(static_cast<size_t>(status.st_size) + 1, '\0');
+    const size_t fileSize = static_cast<size_t>(status.st_size);
+    bytes.assign(fileSize < maxBytes ? fileSize + 1 : maxBytes, '\0');
     size_t used = 0;
     for (;;) {
+        if (used == maxBytes) {
+            bytes.resize(used);
+            return ReadOutcome::Read;
+        }
         if (used == bytes.size()) {
-            bytes.resize(2 * bytes.size());
+            bytes.resize(bytes.size() < maxBytes / 2 ? 2 * bytes.size() : maxBytes);
         }
         const ssize_t count = read(opened.get(), &bytes[used], bytes.size() - used);
         if (count < 0 && errno == EINTR) {

@@ -1,7 +1,8 @@
 // FileUtils.h - path operations on texts, and the two that ask the file system.
 #pragma once
 
-#include <fstream>
+#include <cstddef>
+#include <iosfwd>
 
 #include "tstrings.h"
 
@@ -43,8 +44,10 @@ enum class ReadOutcome { Read, NotOpened, NotReadToEnd };
 // hand it over, without setting up a stream: the file is refused, or its first
 // read fails, as openInputFile would refuse it (NotOpened); a later read that
 // fails ends it early (NotReadToEnd, with what was read before in `bytes`). On
-// either failure errno tells why.
-ReadOutcome readInputFile(const WideString& path, std::string& bytes);
+// either failure errno tells why. With `maxBytes`, reading stops once that many
+// bytes are there (a reader that needs only the start of a file).
+ReadOutcome readInputFile(const WideString& path, std::string& bytes,
+                          size_t maxBytes = static_cast<size_t>(-1));
 // True when openInputFile's text mode hands over CR LF as LF already.
 bool textModeTranslatesLineEnds();
 // True when the opened stream can be read (the peek that openInputFile makes).

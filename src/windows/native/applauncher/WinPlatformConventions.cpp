@@ -3,6 +3,7 @@
 #include "PlatformConventions.h"
 
 #include "FileUtils.h"
+#include "MessageText.h"
 #include "WinHeaders.h"
 
 namespace PlatformConventions {
@@ -42,7 +43,7 @@ WideString appendToSearchList(const WideString& list, const WideString& entry) {
 }
 
 WideString lostCharactersAdvice() {
-    std::wostringstream text;
+    MessageText text;
     text << L"the ANSI code page (" << GetACP()
          << L") cannot hold some of its characters; the JVM receives the code page's default "
             L"character in their place. The UTF-8 variant of the launcher (applauncher-utf8.exe) "

@@ -25,7 +25,7 @@ WideString handleNumber(HANDLE handle) {
 // A name no other pipe has: the first instance of it is ours alone.
 WideString uniquePipeName() {
     static unsigned counter = 0;
-    std::wostringstream name;
+    MessageText name;
     name << L"\\\\.\\pipe\\tarvik-launcher-stderr-" << GetCurrentProcessId() << L"-"
          << GetTickCount64() << L"-" << ++counter;
     return name.str();

@@ -1,7 +1,9 @@
 // WinFileUtils.cpp - the Windows side of the path operations (only Win32 specific code).
-#include "FileUtils.h"
+#include "WinFileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "ErrorHandling.h"
 #include "WinHeaders.h"
@@ -9,12 +11,6 @@
 
 namespace FileUtils {
 
-namespace {
-
-enum class FileKind { Regular, Directory, Other, Unknown };
-
-// What the path names once links are followed. It is opened for no access at all,
-// which neither reads nor waits; Unknown when even that fails.
 FileKind fileKind(const WideString& path) {
     const ScopedHandle file(
         CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -32,8 +28,6 @@ FileKind fileKind(const WideString& path) {
     return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
                                                                      : FileKind::Regular;
 }
-
-} // namespace
 
 bool isPathSeparator(wchar_t unit) {
     return unit == L'\\' || unit == L'/';
@@ -66,29 +60,33 @@ bool isRegularFile(const WideString& path) {
     }
 }
 
-bool openInputFile(std::ifstream& stream, const WideString& path) {
+// Through the C library's text mode, as a file stream reads: CR LF comes as LF
+// and a Ctrl-Z byte ends the text.
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, size_t maxBytes) {
     // A directory is left to the C runtime, which refuses it as before.
     if (fileKind(path) == FileKind::Other) {
         errno = EINVAL;
-        return false;
+        return ReadOutcome::NotOpened;
     }
-    stream.open(path.c_str(), std::ios::in);
-    return isReadable(stream);
-}
-
-ReadOutcome readInputFile(const WideString& path, std::string& bytes) {
-    std::ifstream stream;
-    if (!openInputFile(stream, path)) {
+    const ScopedCFile file(_wfopen(path.c_str(), L"r"));
+    if (!file) {
         return ReadOutcome::NotOpened;
     }
     bytes.clear();
     char buffer[8192];
-    do {
-        stream.read(buffer, sizeof(buffer));
-        bytes.append(buffer, static_cast<size_t>(stream.gcount()));
-    } while (stream);
-    // A read that fails sets the stream bad without reaching the end.
-    return stream.eof() ? ReadOutcome::Read : ReadOutcome::NotReadToEnd;
+    while (bytes.size() < maxBytes) {
+        const size_t wanted = std::min(sizeof(buffer), maxBytes - bytes.size());
+        const size_t count = std::fread(buffer, 1, wanted, file.get());
+        bytes.append(buffer, count);
+        if (count < wanted) {
+            break;
+        }
+    }
+    if (!std::ferror(file.get())) {
+        return ReadOutcome::Read;
+    }
+    // A first read that fails is what a stream's peek after opening finds.
+    return bytes.empty() ? ReadOutcome::NotOpened : ReadOutcome::NotReadToEnd;
 }
 
 bool textModeTranslatesLineEnds() {

@@ -2,8 +2,6 @@
 // specific code).
 #include "Log.h"
 
-#include <iostream>
-
 #include "WinHeaders.h"
 
 namespace LogPlatform {
@@ -21,16 +19,6 @@ std::uint32_t currentProcessId() {
 
 std::uint32_t currentThreadId() {
     return GetCurrentThreadId();
-}
-
-// The runner reopens the C library's streams onto a console (WinApp), and the
-// standard C++ streams follow them.
-std::ostream& standardOutput() {
-    return std::cout;
-}
-
-std::ostream& standardError() {
-    return std::cerr;
 }
 
 } // namespace LogPlatform
