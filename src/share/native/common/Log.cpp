@@ -166,14 +166,14 @@ void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t*
 
 void StreamLogAppender::append(const LogEntry& entry) {
     const LocalTime& t = entry.time;
-    const WideString prefix = tstrings::formatText(
-        L"%04u/%02u/%02u %02u:%02u:%02u.%03u, %ls (PID: %u, TID: %u), ", unsigned(t.year),
-        unsigned(t.month), unsigned(t.day), unsigned(t.hour), unsigned(t.minute),
-        unsigned(t.second), unsigned(t.millisecond), entry.processName, unsigned(entry.processId),
-        unsigned(entry.threadId));
     MessageText record;
-    record << L"[" << prefix << entry.fileName << L":" << entry.line << L" (" << entry.function
-           << L")]\n\t" << entry.levelName << L": " << entry.message;
+    record << L"[" << ZeroPadded{t.year, 4} << L"/" << ZeroPadded{t.month, 2} << L"/"
+           << ZeroPadded{t.day, 2} << L" " << ZeroPadded{t.hour, 2} << L":"
+           << ZeroPadded{t.minute, 2} << L":" << ZeroPadded{t.second, 2} << L"."
+           << ZeroPadded{t.millisecond, 3} << L", " << entry.processName << L" (PID: "
+           << entry.processId << L", TID: " << entry.threadId << L"), " << entry.fileName << L":"
+           << entry.line << L" (" << entry.function << L")]\n\t" << entry.levelName << L": "
+           << entry.message;
     sink->writeLine(tstrings::encodeUtf8(record.str()));
 }
 

@@ -2,7 +2,7 @@
 #include "MessageText.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <iterator>
 
 MessageText& MessageText::appendNarrow(std::string_view piece) {
     const size_t start = text.size();
@@ -25,6 +25,18 @@ void MessageText::appendUnsigned(unsigned long long number) {
     }
 }
 
+MessageText& MessageText::operator<<(ZeroPadded number) {
+    unsigned digits = 1;
+    for (unsigned long long rest = number.value / 10; rest != 0; rest /= 10) {
+        ++digits;
+    }
+    if (number.width > digits) {
+        text.append(number.width - digits, L'0');
+    }
+    appendUnsigned(number.value);
+    return *this;
+}
+
 void MessageText::appendSigned(long long number) {
     if (number >= 0) {
         appendUnsigned(static_cast<unsigned long long>(number));
@@ -36,16 +48,17 @@ void MessageText::appendSigned(long long number) {
 }
 
 #if defined(_LIBCPP_VERSION)
-// LLVM's stream prints a pointer with the C library's "%p" (msvcrt: sixteen hex
-// digits, no prefix).
+// LLVM's stream prints a pointer with the C library's "%p", which the MinGW C
+// library (the only one that this library is built with here) writes as all the
+// hexadecimal digits of the pointer's width, lower case, without a prefix.
 void MessageText::appendAddress(const void* address) {
-    char digits[32];
-    const int count = std::snprintf(digits, sizeof(digits), "%p", address);
-    if (count > 0) {
-        appendNarrow(std::string_view(digits, static_cast<size_t>(count) < sizeof(digits)
-                                                  ? static_cast<size_t>(count)
-                                                  : sizeof(digits) - 1));
+    auto value = reinterpret_cast<std::uintptr_t>(address);
+    wchar_t digits[2 * sizeof(value)];
+    for (size_t i = std::size(digits); i-- > 0;) {
+        digits[i] = L"0123456789abcdef"[value & 0xf];
+        value >>= 4;
     }
+    text.append(digits, std::size(digits));
 }
 #else
 // GCC's stream prints a pointer as a hexadecimal number with its base shown:

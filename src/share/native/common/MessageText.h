@@ -17,6 +17,13 @@
 // which is exact for the ASCII literals messages are made of. A stream sets up a
 // locale and its facets for every message and pulls the whole stream library into
 // the executable; this is a text that grows.
+// An unsigned number written with at least `width` digits, zeros before it, as
+// printf's "%0<width>u" writes it.
+struct ZeroPadded {
+    unsigned long long value;
+    unsigned width;
+};
+
 class MessageText {
 public:
     MessageText() { text.reserve(initialCapacity); }
@@ -53,6 +60,7 @@ public:
         appendAddress(address);
         return *this;
     }
+    MessageText& operator<<(ZeroPadded number);
 
     // Every integer type but char, wchar_t and bool; a wide stream takes signed
     // and unsigned char as numbers as well. Unscoped enumerations come out as the

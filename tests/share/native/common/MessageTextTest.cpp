@@ -52,6 +52,32 @@ TEST(MessageText, IntegersOfEveryWidthAsTheStreamWritesThem) {
     EXPECT_EQ(composed(LONG_MIN), streamed(LONG_MIN));
 }
 
+// Zeros before a number up to the width, as printf's "%04u" writes it; a longer
+// number is written whole.
+TEST(MessageText, ZeroPaddedNumbersAsPrintfWritesThem) {
+    const struct {
+        unsigned long long value;
+        unsigned width;
+        const wchar_t* expected;
+    } cases[] = {
+        {7, 2, L"07"},
+        {42, 3, L"042"},
+        {987, 4, L"0987"},
+        {0, 3, L"000"},
+        {0, 0, L"0"},
+        {12345, 4, L"12345"},
+        {2024, 4, L"2024"},
+        {5, 1, L"5"},
+        {18446744073709551615ull, 22, L"0018446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        MessageText text;
+        text << ZeroPadded{c.value, c.width};
+        EXPECT_EQ(text.str(), c.expected) << c.value << " " << c.width;
+        EXPECT_EQ(text.str(), tstrings::formatText(L"%0*llu", int(c.width), c.value));
+    }
+}
+
 enum Plain { PlainZero, PlainOne, PlainTwo };
 
 TEST(MessageText, BoolAndUnscopedEnumerationsAsNumbers) {
