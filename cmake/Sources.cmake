@@ -10,8 +10,10 @@ set(platform_applauncher ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher
 add_library(launcher_common STATIC
     ${share_common}/ErrorHandling.cpp
     ${share_common}/ErrorReporting.cpp
+    ${share_common}/FileStreams.cpp
     ${share_common}/FileUtils.cpp
     ${share_common}/Log.cpp
+    ${share_common}/MessageText.cpp
     ${share_common}/SourcePosition.cpp
     ${share_common}/app.cpp
     ${share_common}/tstrings.cpp)
@@ -36,6 +38,7 @@ if(WIN32)
         ${platform_common}/WinConsoleOutput.cpp
         ${platform_common}/WinDll.cpp
         ${platform_common}/WinErrorHandling.cpp
+        ${platform_common}/WinFileStreams.cpp
         ${platform_common}/WinFileUtils.cpp
         ${platform_common}/WinLog.cpp
         ${platform_common}/WinSysInfo.cpp
@@ -54,6 +57,7 @@ else()
     target_sources(launcher_common PRIVATE
         ${platform_common}/LinuxDll.cpp
         ${platform_common}/LinuxErrorHandling.cpp
+        ${platform_common}/LinuxFileStreams.cpp
         ${platform_common}/LinuxFileUtils.cpp
         ${platform_common}/LinuxLog.cpp
         ${platform_common}/LinuxSysInfo.cpp
@@ -70,12 +74,38 @@ else()
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
     set_target_properties(launcher_common launcher_applauncher PROPERTIES
         POSITION_INDEPENDENT_CODE ON)
-    # Optimised at -O2 rather than -O3: a start runs most of the launcher's code once,
-    # so what counts is how many pages of it are touched, and -O3's inlining and
-    # unrolling made the code a seventh larger for about as many instructions.
-    target_compile_options(launcher_common PRIVATE $<$<CONFIG:Release>:-O2>)
-    target_compile_options(launcher_applauncher PRIVATE $<$<CONFIG:Release>:-O2>)
 endif()
+
+# The optimisation of the launcher's own code in a release build, chosen per build
+# by measurement (README, "Performance"): a start runs most of the code once, so
+# what counts is how many pages of it are touched more than how many instructions
+# run. -O3's inlining and unrolling made the code a seventh larger for about as
+# many instructions. Each function and datum has a section of its own, so that the
+# linker leaves out whatever nothing calls.
+if(WIN32)
+    set(launcher_default_optimization -Os)
+else()
+    set(launcher_default_optimization -O2)
+endif()
+set(LAUNCHER_OPTIMIZATION ${launcher_default_optimization} CACHE STRING
+    "Optimisation of the launcher's code in a release build (-Os, -O2, ...)")
+function(launcher_optimize target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${LAUNCHER_OPTIMIZATION}>
+        -ffunction-sections -fdata-sections)
+endfunction()
+launcher_optimize(launcher_common)
+launcher_optimize(launcher_applauncher)
+
+# What a shipped launcher executable gets beyond the libraries: the linker drops
+# the sections that nothing reaches, and the C++ runtime's name demangler stays
+# out (src/share/native/applauncher/NoDemangler.cpp tells why). A sanitizer build
+# keeps the demangler, which its reports use.
+function(launcher_link_as_shipped target)
+    target_link_options(${target} PRIVATE "LINKER:--gc-sections")
+    if(NOT LAUNCHER_SANITIZED)
+        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp)
+    endif()
+endfunction()
 
 # A Linux executable that carries the launcher's code links as the launcher does.
 # Its dynamic symbol table exports jvmLauncherGetAPI and nothing else of ours:
@@ -104,8 +134,9 @@ endfunction()
 if(NOT WIN32)
     # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
-    target_compile_options(applauncher PRIVATE $<$<CONFIG:Release>:-O2>)
+    launcher_optimize(applauncher)
     target_link_libraries(applauncher PRIVATE launcher_applauncher)
     launcher_link_like_linux_launcher(applauncher)
+    launcher_link_as_shipped(applauncher)
     launcher_ship_without_debug_info(applauncher)
 endif()

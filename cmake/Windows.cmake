@@ -86,6 +86,7 @@ endfunction()
 set(launcher_entry_dir ${LAUNCHER_SRC}/windows/native/applauncher)
 add_library(launcher_main OBJECT ${launcher_entry_dir}/WinLauncherMain.cpp)
 target_link_libraries(launcher_main PRIVATE launcher_applauncher)
+launcher_optimize(launcher_main)
 foreach(variant IN ITEMS "applauncher;gui;launcher_resources"
                          "applauncher-utf8;gui;launcher_resources_utf8"
                          "applauncher-console;console;launcher_resources"
@@ -101,5 +102,6 @@ foreach(variant IN ITEMS "applauncher;gui;launcher_resources"
             $<TARGET_OBJECTS:launcher_main> RESOURCES ${resources})
     endif()
     target_link_libraries(${target} PRIVATE launcher_applauncher)
+    launcher_link_as_shipped(${target})
     launcher_ship_without_debug_info(${target})
 endforeach()

@@ -10,6 +10,13 @@ if(NOT zig_env_result EQUAL 0)
 endif()
 string(JSON LAUNCHER_ZIG_LIB_DIR GET "${zig_env}" lib_dir)
 
+# Release builds at -Os, as cmake/toolchain-zig-arm64.cmake sets for a new build
+# directory: also in one whose cache still holds other flags, every program and
+# Zig's runtimes built for it are optimised for size.
+foreach(lang C CXX ASM)
+    set(CMAKE_${lang}_FLAGS_RELEASE "-Os -DNDEBUG")
+endforeach()
+
 # Zig builds its bundled C and C++ runtimes (mingw-w64, libc++, libunwind) for a target and
 # set of flags on first use, in about a minute, and their sources warn a lot. Build them once
 # here, with this configuration's flags, so that the build log shows only our own compiles;

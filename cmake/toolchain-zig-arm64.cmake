@@ -18,3 +18,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The compiler checks link with the build's flags, so Zig builds its runtime once, for them.
 set(CMAKE_TRY_COMPILE_CONFIGURATION Release)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run --arm64 --test-program)
+# Optimised for size: Zig builds its C and C++ runtimes (compiler_rt, libc++, the
+# MinGW C library) in the optimisation mode of the link, and at -Os they are a
+# third smaller than at -O3, which keeps the launcher under 400 KB. The compiler
+# checks link with these flags too, so only that one variant of the runtimes is
+# built. cmake/WindowsArm64.cmake applies the same to a build configured before.
+set(CMAKE_C_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+set(CMAKE_ASM_FLAGS_RELEASE_INIT "-Os -DNDEBUG")

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
+#include "LineCapture.h"
 #include "ErrorHandling.h"
 #include "WinHeaders.h"
 #include "WinMessageBoxes.h"
@@ -167,12 +168,10 @@ TEST_F(WinAppGui, ConsoleProgramShowsNoMessageBoxAndWritesTheMessageToStandardEr
     MessageBoxWatcher watcher(false);
     for (const app::ErrorBox errorBox : {app::ShowErrorBox, app::LeaveErrorBoxToParent}) {
         SCOPED_TRACE(errorBox);
-        std::ostringstream captured;
-        std::streambuf* const saved = LogPlatform::standardError().rdbuf(captured.rdbuf());
         kindSeenInTheLaunch = app::GuiProgram;
+        const test::StandardStreamCapture captured(LogPlatform::standardError());
         const int code =
             app::wlaunch(std::nothrow, failAfterNotingTheKind, errorBox, app::ConsoleProgram);
-        LogPlatform::standardError().rdbuf(saved);
         EXPECT_EQ(code, 1);
         EXPECT_EQ(kindSeenInTheLaunch, app::ConsoleProgram);
         EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureText) + "\n");

@@ -1,4 +1,4 @@
-// Tests of the UTF-8 stream over a C library stream that leads to a console: the
+// Tests of UTF-8 text written to a C library stream that leads to a console: the
 // console shows the characters of the text, whatever its own code page. Under Wine
 // a console keeps what it shows only on a display, hence this program.
 #include "WinConsoleOutput.h"
@@ -57,14 +57,11 @@ protected:
 };
 
 TEST_F(ConsoleOutputGui, ConsoleShowsTheCharactersOfTheText) {
-    std::ostream& stream = ConsoleOutput::utf8StreamOver(file);
-    // Beyond the console's code page, outside the Basic Multilingual Plane, and a
-    // letter split over two writes; the C library's own bytes keep their place.
-    stream << "gr\xc3\xbc\xc3\x9f \xe4\xb8\xad \xf0\x9f\x98\x80 \xc3";
-    stream << "\xa9";
+    // Beyond the console's code page and outside the Basic Multilingual Plane; the
+    // C library's own bytes keep their place.
+    EXPECT_TRUE(ConsoleOutput::writeUtf8(file, "gr\xc3\xbc\xc3\x9f \xe4\xb8\xad \xf0\x9f\x98\x80 \xc3\xa9"));
     std::fputs(" stdio", file);
-    stream << " end" << std::endl;
-    EXPECT_TRUE(stream.good());
+    EXPECT_TRUE(ConsoleOutput::writeUtf8(file, " end\n"));
     EXPECT_EQ(firstRow(), L"gr\u00fc\u00df \u4e2d \U0001F600 \u00e9 stdio end");
 }
 

@@ -1,5 +1,5 @@
 // LinuxFileUtils.cpp - the Linux side of the path operations (only Linux specific code).
-#include "FileUtils.h"
+#include "LinuxFileUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,18 +81,15 @@ bool holdsNoNul(const WideString& path) {
     return path.find(L'\0') == WideString::npos;
 }
 
-// Opens the file for reading if it is a regular file after following links,
-// else gives an empty owner with errno telling why; `status` describes what was
-// opened. Opening does not wait for a FIFO's writer, and the type is asked of
-// what was opened.
-ScopedDescriptor openRegularFile(const WideString& path, struct stat& status) {
+} // namespace
+
+ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {
     // No file has a NUL in its name; the system would see only the part before it.
-    if (!holdsNoNul(path)) {
+    if (name.find('\0') != std::string::npos) {
         errno = EINVAL;
         return ScopedDescriptor();
     }
-    ScopedDescriptor opened(
-        open(tstrings::encodeAnsi(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ScopedDescriptor opened(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!opened || fstat(opened.get(), &status) != 0) {
         return ScopedDescriptor();
     }
@@ -103,8 +100,6 @@ ScopedDescriptor openRegularFile(const WideString& path, struct stat& status) {
     }
     return opened;
 }
-
-} // namespace
 
 bool isPathSeparator(wchar_t unit) {
     return unit == L'/';
@@ -131,23 +126,6 @@ bool isRegularFile(const WideString& path) {
            stat(tstrings::encodeAnsi(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool openInputFile(std::ifstream& stream, const WideString& path) {
-    // The stream opens the very file that was checked through the descriptor's
-    // link, so nothing can be put in its place between the check and the reading.
-    struct stat status;
-    const ScopedDescriptor opened = openRegularFile(path, status);
-    if (!opened) {
-        return false;
-    }
-    stream.open("/proc/self/fd/" + std::to_string(opened.get()), std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
-        // Without /proc the file is opened again by its name.
-        stream.clear();
-        stream.open(tstrings::encodeAnsi(path), std::ios::in | std::ios::binary);
-    }
-    return isReadable(stream);
-}
-
 bool fileSize(const WideString& path, unsigned long long& size) {
     struct stat status;
     if (!holdsNoNul(path) || stat(tstrings::encodeAnsi(path).c_str(), &status) != 0) {
@@ -157,9 +135,10 @@ bool fileSize(const WideString& path, unsigned long long& size) {
     return true;
 }
 
-ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size) {
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size,
+                          size_t maxBytes) {
     struct stat status;
-    const ScopedDescriptor opened = openRegularFile(path, status);
+    const ScopedDescriptor opened = openRegularFile(tstrings::encodeAnsi(path), status);
     if (!opened) {
         return ReadOutcome::NotOpened;
     }
@@ -171,7 +150,8 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned l
     // Room for the whole file and one byte more, so that the read that finds the
     // end needs no growth; a file that grew since it was asked about gets more,
     // up to one byte past the limit.
-    bytes.assign(static_cast<size_t>(size) + 1, '\0');
+    const size_t wanted = std::min(static_cast<size_t>(size) + 1, maxBytes);
+    bytes.assign(wanted, '\0');
     size_t used = 0;
     for (;;) {
         if (used > maxInputFileBytes) {
@@ -179,8 +159,12 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned l
             bytes.clear();
             return ReadOutcome::TooLarge;
         }
+        if (used == maxBytes) {
+            return ReadOutcome::Read;
+        }
         if (used == bytes.size()) {
-            bytes.resize(std::min(2 * bytes.size(), static_cast<size_t>(maxInputFileBytes) + 1));
+            const size_t limit = std::min(static_cast<size_t>(maxInputFileBytes) + 1, maxBytes);
+            bytes.resize(std::min(bytes.size() < limit / 2 ? 2 * bytes.size() : limit, limit));
         }
         const ssize_t count = read(opened.get(), &bytes[used], bytes.size() - used);
         if (count < 0 && errno == EINTR) {

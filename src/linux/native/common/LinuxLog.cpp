@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <ostream>
-#include <streambuf>
 
 namespace {
 
@@ -28,38 +26,6 @@ void forgetIdsInChild() {
 
 [[maybe_unused]] const int forkHandlerInstalled =
     pthread_atfork(nullptr, nullptr, forgetIdsInChild);
-
-// Hands every character to a C library stream at once, as the standard C++
-// streams do when synchronised with stdio. They are not used: the program that
-// includes them sets up all eight of them at every start.
-class StdioBuffer : public std::streambuf {
-public:
-    explicit StdioBuffer(std::FILE* file) : file(file) {}
-
-protected:
-    int_type overflow(int_type unit) override {
-        if (traits_type::eq_int_type(unit, traits_type::eof())) {
-            return traits_type::not_eof(unit);
-        }
-        return std::fputc(traits_type::to_char_type(unit), file) == EOF ? traits_type::eof() : unit;
-    }
-
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<size_t>(count), file));
-    }
-
-    int sync() override { return std::fflush(file) == 0 ? 0 : -1; }
-
-private:
-    std::FILE* file;
-};
-
-// Made on first use and never destroyed, so that records written while the
-// process exits still reach the stream.
-std::ostream& streamOver(std::FILE* file) {
-    return *new std::ostream(new StdioBuffer(file));
-}
-
 } // namespace
 
 namespace LogPlatform {
@@ -95,14 +61,11 @@ std::uint32_t currentThreadId() {
     return static_cast<std::uint32_t>(cachedThreadId);
 }
 
-std::ostream& standardOutput() {
-    static std::ostream& stream = streamOver(stdout);
-    return stream;
-}
-
-std::ostream& standardError() {
-    static std::ostream& stream = streamOver(stderr);
-    return stream;
+void writeLine(StandardStream::Which which, std::string_view line) {
+    std::FILE* const file = which == StandardStream::Which::Output ? stdout : stderr;
+    std::fwrite(line.data(), 1, line.size(), file);
+    std::fputc('\n', file);
+    std::fflush(file);
 }
 
 } // namespace LogPlatform

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 #include "ErrorHandling.h"
@@ -21,8 +20,9 @@ namespace {
 std::vector<std::string>* recordedArgs = nullptr;
 
 std::vector<std::string> procCommandLine() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string all;
+    unsigned long long size = 0;
+    FileUtils::readInputFile(L"/proc/self/cmdline", all, size);
     std::vector<std::string> args;
     size_t start = 0;
     for (size_t end = all.find('\0'); end != std::string::npos; end = all.find('\0', start)) {

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
-#include <sstream>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -39,7 +37,6 @@ const PropertyName PropertyName::winNoRestart(L"win.norestart");
 namespace {
 
 using SectionMap = std::map<SectionName, Properties>;
-using TokenList = std::vector<MacroToken>;
 
 const SectionName* const recognisedSections[] = {
     &SectionName::Application,       &SectionName::JavaOptions,
@@ -148,68 +145,122 @@ bool isNameUnit(wchar_t unit) {
     return isNameStart(unit) || (unit >= L'0' && unit <= L'9');
 }
 
-// Calls visit(value) for every value: sections and keys in ascending order,
-// values in list order.
-template <class Visit> void forEachValue(const SectionMap& sections, Visit visit) {
-    for (const auto& section : sections) {
-        for (const auto& property : section.second) {
-            for (const WideString& value : property.second) {
-                visit(value);
-            }
+// Calls visit(kind, text) for each token of the value in order, with the text
+// of the token as written; the texts joined give back the value. Each "$" or
+// backslash starts at most one special token; literal runs between them are one
+// Text token each.
+template <class Visit> void forEachToken(std::wstring_view value, Visit visit) {
+    const size_t size = value.size();
+    size_t runStart = 0;
+    size_t at = 0;
+    // Ends the pending literal run where the special token [at, next) starts,
+    // visits that token and starts a new run after it.
+    auto emit = [&](MacroToken::Kind kind, size_t next) {
+        if (at > runStart) {
+            visit(MacroToken::Kind::Text, value.substr(runStart, at - runStart));
         }
+        visit(kind, value.substr(at, next - at));
+        at = runStart = next;
+    };
+    while (at + 1 < size) {
+        const wchar_t next = value[at + 1];
+        if (value[at] == L'\\' && (next == L'\\' || next == L'$')) {
+            emit(MacroToken::Kind::Escape, at + 2);
+        } else if (value[at] == L'$' && next == L'{') {
+            const size_t close = value.find(L'}', at + 2);
+            if (close == std::wstring_view::npos) {
+                break;
+            }
+            emit(MacroToken::Kind::Macro, close + 1);
+        } else if (value[at] == L'$' && isNameStart(next)) {
+            size_t end = at + 2;
+            while (end < size && isNameUnit(value[end])) {
+                ++end;
+            }
+            emit(MacroToken::Kind::Macro, end);
+        } else {
+            ++at;
+        }
+    }
+    if (size > runStart) {
+        visit(MacroToken::Kind::Text, value.substr(runStart));
     }
 }
 
-size_t countValues(const SectionMap& sections) {
-    size_t count = 0;
-    forEachValue(sections, [&count](const WideString&) { ++count; });
-    return count;
-}
-
-std::set<WideString> referencedNames(const std::vector<TokenList>& tokenLists) {
-    std::set<WideString> names;
-    for (const TokenList& tokens : tokenLists) {
-        for (const MacroToken& token : tokens) {
-            if (token.kind() == MacroToken::Kind::Macro) {
-                names.insert(token.macroName());
-            }
-        }
+// The referenced name of a macro reference's text ("$NAME" or "${NAME}").
+std::wstring_view macroNameOf(std::wstring_view reference) {
+    if (reference.size() >= 3 && reference[1] == L'{') {
+        return reference.substr(2, reference.size() - 3);
     }
-    return names;
+    return reference.substr(1);
 }
 
 // What the references of a configuration resolve to: the given macros, whose
 // names ignore letter case, and the environment variables of the names that the
-// macros lack in every letter case, each asked about once. Environment values
-// answer only to the name exactly as written: on a platform whose environment
-// names are case-sensitive, $home must not take the value of HOME. Where the
-// environment ignores case this gives the same values.
+// macros lack in every letter case, each asked about once, when a reference to
+// it is first met. Environment values answer only to the name exactly as
+// written: on a platform whose environment names are case-sensitive, $home must
+// not take the value of HOME. Where the environment ignores case this gives the
+// same values. Names are views into the values being expanded, which outlive
+// this table.
 class MacroValues {
 public:
-    MacroValues(const Macros& macros, const std::vector<TokenList>& tokenLists) : macros(macros) {
-        for (const WideString& name : referencedNames(tokenLists)) {
-            // No environment can hold a name with a NUL in it; the platform calls
-            // would see only the part before the NUL.
-            if (macros.count(name) == 0 && name.find(L'\0') == WideString::npos &&
-                SysInfo::hasEnvVariable(name)) {
-                environment.emplace(name, SysInfo::envVariable(name));
-            }
-        }
-    }
+    explicit MacroValues(const Macros& macros) : macros(macros) {}
 
-    const WideString* find(const WideString& name) const {
+    const WideString* find(std::wstring_view name) {
         const auto macro = macros.find(name);
         if (macro != macros.end()) {
             return &macro->second;
         }
-        const auto variable = environment.find(name);
-        return variable == environment.end() ? nullptr : &variable->second;
+        const auto [variable, added] = environment.try_emplace(name);
+        if (added) {
+            variable->second = lookUpEnvironment(name);
+        }
+        return variable->second.first ? &variable->second.second : nullptr;
     }
 
 private:
+    using Lookup = std::pair<bool, WideString>;
+
+    static Lookup lookUpEnvironment(std::wstring_view name) {
+        // No environment can hold a name with a NUL in it; the platform calls
+        // would see only the part before the NUL.
+        const WideString text(name);
+        if (text.find(L'\0') != WideString::npos || !SysInfo::hasEnvVariable(text)) {
+            return Lookup(false, WideString());
+        }
+        return Lookup(true, SysInfo::envVariable(text));
+    }
+
     const Macros& macros;
-    std::map<WideString, WideString> environment;
+    std::map<std::wstring_view, Lookup> environment;
 };
+
+// The white space a C++ stream skips in the C locale.
+bool isStreamSpace(wchar_t unit) {
+    return unit == L' ' || (unit >= L'\t' && unit <= L'\r');
+}
+
+// What reading an int from the text with a C++ stream gives, told as whether
+// it is other than zero: leading white space is skipped, a sign may come, and the
+// digits after it count up to the first unit that is not a digit. Without a
+// digit the result is zero; a number beyond the int's range reads as its limit,
+// which is not zero either.
+bool hasLeadingNonZeroInteger(std::wstring_view text) {
+    size_t at = 0;
+    while (at < text.size() && isStreamSpace(text[at])) {
+        ++at;
+    }
+    if (at < text.size() && (text[at] == L'+' || text[at] == L'-')) {
+        ++at;
+    }
+    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at) {
+        if (text[at] != L'0') {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Whether the value holds a unit that can start a macro reference or an escape.
 bool hasSpecialUnits(const WideString& value) {
@@ -230,25 +281,28 @@ WideString mappingMessage(const WideString& from, const WideString& to) {
 
 // The value with the known references substituted and its escapes resolved.
 // Substituted text is never scanned again.
-WideString expand_macros(const WideString& value, const TokenList& tokens,
-                         const MacroValues& values) {
+WideString expand_macros(const WideString& value, MacroValues& values) {
     WideString expanded;
     expanded.reserve(value.size());
-    for (const MacroToken& token : tokens) {
-        switch (token.kind()) {
+    forEachToken(value, [&](MacroToken::Kind kind, std::wstring_view text) {
+        switch (kind) {
         case MacroToken::Kind::Text:
-            expanded += token.text();
+            expanded += text;
             break;
         case MacroToken::Kind::Escape:
-            expanded += token.text()[1];
+            expanded += text[1];
             break;
         case MacroToken::Kind::Macro: {
-            const WideString* found = values.find(token.macroName());
-            expanded += found ? *found : token.text();
+            const WideString* found = values.find(macroNameOf(text));
+            if (found) {
+                expanded += *found;
+            } else {
+                expanded += text;
+            }
             break;
         }
         }
-    }
+    });
     if (expanded != value) {
         LOG_TRACE_TEXT(mappingMessage(value, expanded));
     }
@@ -261,54 +315,14 @@ WideString MacroToken::macroName() const {
     if (tokenKind != Kind::Macro) {
         return WideString();
     }
-    if (tokenText.size() >= 3 && tokenText[1] == L'{') {
-        return tokenText.substr(2, tokenText.size() - 3);
-    }
-    return tokenText.substr(1);
+    return WideString(macroNameOf(tokenText));
 }
 
 std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
     std::vector<MacroToken> tokens;
-    // Each "$" or backslash starts at most one special token, with at most one
-    // literal run before it: reserving for that saves the vector's regrowth.
-    const size_t specials = static_cast<size_t>(std::count_if(
-        value.begin(), value.end(), [](wchar_t unit) { return unit == L'$' || unit == L'\\'; }));
-    tokens.reserve(2 * specials + 1);
-    const size_t size = value.size();
-    size_t runStart = 0;
-    size_t at = 0;
-    // Ends the pending literal run where the special token [at, next) starts,
-    // adds that token and starts a new run after it.
-    auto emit = [&](Kind kind, size_t next) {
-        if (at > runStart) {
-            tokens.emplace_back(Kind::Text, value.substr(runStart, at - runStart));
-        }
-        tokens.emplace_back(kind, value.substr(at, next - at));
-        at = runStart = next;
-    };
-    while (at + 1 < size) {
-        const wchar_t next = value[at + 1];
-        if (value[at] == L'\\' && (next == L'\\' || next == L'$')) {
-            emit(Kind::Escape, at + 2);
-        } else if (value[at] == L'$' && next == L'{') {
-            const size_t close = value.find(L'}', at + 2);
-            if (close == WideString::npos) {
-                break;
-            }
-            emit(Kind::Macro, close + 1);
-        } else if (value[at] == L'$' && isNameStart(next)) {
-            size_t end = at + 2;
-            while (end < size && isNameUnit(value[end])) {
-                ++end;
-            }
-            emit(Kind::Macro, end);
-        } else {
-            ++at;
-        }
-    }
-    if (size > runStart) {
-        tokens.emplace_back(Kind::Text, value.substr(runStart));
-    }
+    forEachToken(value, [&tokens](Kind kind, std::wstring_view text) {
+        tokens.emplace_back(kind, WideString(text));
+    });
     return tokens;
 }
 
@@ -409,19 +423,10 @@ CfgFile& CfgFile::setPropertyValue(const SectionName& section, const PropertyNam
 }
 
 CfgFile CfgFile::expandMacros(const Macros& macros) const {
-    std::vector<TokenList> tokenLists;
-    tokenLists.reserve(countValues(sections));
-    forEachValue(sections, [&tokenLists](const WideString& value) {
-        // A value without "$" or a backslash is one literal run, or nothing: it
-        // expands to itself, and an empty list stands for it.
-        tokenLists.push_back(hasSpecialUnits(value) ? MacroToken::tokenize(value) : TokenList());
-    });
-    const MacroValues values(macros, tokenLists);
-    // The copy is built from the expanded values, in the visiting order of the
-    // tokenising pass, rather than copied whole and then overwritten: each value
-    // is made once.
+    // One pass over the values, each scanned where it stands: nothing of a value
+    // is kept beyond its expansion but the names it referenced, as views into it.
+    MacroValues values(macros);
     CfgFile copy;
-    auto tokens = tokenLists.cbegin();
     for (const auto& section : sections) {
         Properties& properties =
             copy.sections.emplace_hint(copy.sections.end(), section.first, Properties())->second;
@@ -430,9 +435,8 @@ CfgFile CfgFile::expandMacros(const Macros& macros) const {
                 properties.emplace_hint(properties.end(), property.first, StringArray())->second;
             expanded.reserve(property.second.size());
             for (const WideString& value : property.second) {
-                const TokenList& valueTokens = *tokens++;
-                expanded.push_back(valueTokens.empty() ? value
-                                                       : expand_macros(value, valueTokens, values));
+                // A value without "$" or a backslash expands to itself.
+                expanded.push_back(hasSpecialUnits(value) ? expand_macros(value, values) : value);
             }
         }
     }
@@ -465,8 +469,5 @@ bool CfgFile::asBoolean(const Property& property) {
     if (tstrings::equalsText(value, L"true", tstrings::NO_CASE)) {
         return true;
     }
-    std::wistringstream in(value);
-    int number = 0;
-    in >> number;
-    return number != 0;
+    return hasLeadingNonZeroInteger(value);
 }

@@ -1,7 +1,6 @@
 // PackageFile.cpp - reading the package name.
 #include "PackageFile.h"
 
-#include <fstream>
 #include <string>
 
 #include "ErrorHandling.h"
@@ -13,27 +12,17 @@ namespace {
 // No file system takes a directory name this long; reading stops just past it.
 constexpr size_t maxNameBytes = 4096;
 
-// Reads the first line without its LF and the CR of a Windows line end, and of a
-// longer line no more than tells that it is too long. False when the file is
-// empty.
-bool readFirstLine(std::ifstream& stream, std::string& line) {
-    char byte;
-    bool readAny = false;
-    bool ended = false;
-    // Room for the name, its CR and one byte more.
-    while (line.size() <= maxNameBytes + 1 && stream.get(byte)) {
-        readAny = true;
-        if (byte == '\n') {
-            ended = true;
-            break;
-        }
-        line.push_back(byte);
-    }
+// The first line without its LF and the CR of a Windows line end; of a longer
+// line no more than tells that it is too long. False when the file is empty.
+bool firstLine(const std::string& start, std::string& line) {
+    const size_t lineFeed = start.find('\n');
+    const bool ended = lineFeed != std::string::npos;
+    line.assign(start, 0, ended ? lineFeed : start.size());
     // Without a text mode a Windows line end leaves its CR behind.
     if (ended && !FileUtils::textModeTranslatesLineEnds() && !line.empty() && line.back() == '\r') {
         line.pop_back();
     }
-    return readAny;
+    return !start.empty();
 }
 
 } // namespace
@@ -44,21 +33,24 @@ PackageFile PackageFile::loadFromAppDir(const WideString& appDir) try {
         return PackageFile(WideString());
     }
     LOG_TRACE(L"Read \"" << path << L"\" package file");
-    // Only the first line is read, but a file of that size is no package file.
+    // Room for the name, its CR and one byte more: the rest is never read.
+    // A file of more than the launcher's limit is no package file.
+    std::string start;
     unsigned long long size = 0;
-    if (FileUtils::fileSize(path, size) && size > FileUtils::maxInputFileBytes) {
-        JP_THROW_MESSAGE(L"\"" << path << L"\" file is too large: " << size
-                               << L" bytes, more than the " << FileUtils::maxInputFileBytes
-                               << L" bytes (16 MiB) that the launcher reads");
-    }
-    std::ifstream stream;
-    if (!FileUtils::openInputFile(stream, path)) {
+    const FileUtils::ReadOutcome outcome =
+        FileUtils::readInputFile(path, start, size, maxNameBytes + 2);
+    if (outcome == FileUtils::ReadOutcome::NotOpened) {
         const std::string error = runtimeErrorText();
         JP_THROW_MESSAGE(L"Error opening \"" << path << L"\" file: "
                                              << tstrings::decodeUtf8(error));
     }
+    if (outcome == FileUtils::ReadOutcome::TooLarge) {
+        JP_THROW_MESSAGE(L"\"" << path << L"\" file is too large: " << size
+                               << L" bytes, more than the " << FileUtils::maxInputFileBytes
+                               << L" bytes (16 MiB) that the launcher reads");
+    }
     std::string line;
-    if (!readFirstLine(stream, line)) {
+    if (!firstLine(start, line)) {
         return PackageFile(WideString());
     }
     if (line.size() > maxNameBytes) {

@@ -7,19 +7,17 @@
 #include "SysInfo.h"
 
 std::string composeErrorMessage(const std::string& message, const SourcePosition& position) {
-    std::wostringstream prefix;
+    MessageText prefix;
     prefix << FileUtils::lastComponent(tstrings::decodeUtf8(position.file ? position.file : ""))
            << L"(" << position.line << L") at " << tstrings::decodeUtf8(position.functionName())
            << L"(): ";
-    std::ostringstream composed;
     // The message is appended as the bytes it came with, so that no text of it can
     // be lost to a conversion.
-    tstrings::writeUtf8(composed, prefix) << message;
-    return composed.str();
+    return tstrings::encodeUtf8(prefix.str()) + message;
 }
 
-std::string errorMessageText(const std::wostringstream& message) {
-    WideString text = message.str();
+std::string errorMessageText(const WideString& message) {
+    WideString text = message;
     for (size_t at = text.find(L'\0'); at != WideString::npos; at = text.find(L'\0', at + 2)) {
         text.replace(at, 1, L"\\0");
     }
@@ -27,9 +25,7 @@ std::string errorMessageText(const std::wostringstream& message) {
 }
 
 std::string outOfMemoryText(const WideString& activity) {
-    std::wostringstream message;
-    message << L"Out of memory while " << activity;
-    return errorMessageText(message);
+    return errorMessageText(L"Out of memory while " + activity);
 }
 
 void raiseOutOfMemory(const WideString& activity, const SourcePosition& position) {
@@ -37,6 +33,16 @@ void raiseOutOfMemory(const WideString& activity, const SourcePosition& position
 }
 
 namespace {
+
+// The code in decimal, as a narrow text.
+std::string decimal(SysError::ErrorCode code) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + code % 10));
+        code /= 10;
+    } while (code != 0);
+    return digits;
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -89,30 +95,29 @@ WideString tidySystemMessage(WideString text) {
 }
 
 WideString describeSystemError(SysError::ErrorCode code, void* module) {
-    std::wostringstream text;
+    MessageText text;
     text << L"system error " << code << L" (" << formatSystemMessage(code, module) << L")";
-    return text.str();
+    return text.take();
 }
 
 std::string makeMessage(const std::string& message, const char* label, const void* function,
                         SysError::ErrorCode code) {
-    std::ostringstream tail;
-    tail << (label ? label : "Some error") << " [" << code << "]";
+    std::string tail = label ? label : "Some error";
+    tail += " [" + decimal(code) + "]";
     void* module = nullptr;
     if (!function || SysInfo::moduleOfAddress(function, module)) {
-        tail << "(" << tstrings::encodeUtf8(describeSystemError(code, module)) << ")";
+        tail += "(" + tstrings::encodeUtf8(describeSystemError(code, module)) + ")";
     }
-    return combineMessages(message, tail.str());
+    return combineMessages(message, tail);
 }
 
-SysError::SysError(const std::wostringstream& message, const void* function, ErrorCode code,
+SysError::SysError(const WideString& message, const void* function, ErrorCode code,
                    const char* label)
     : std::runtime_error(makeMessage(errorMessageText(message), label, function, code)) {}
 
-SysError SysError::describedBy(const std::wostringstream& message, ErrorCode code,
+SysError SysError::describedBy(const WideString& message, ErrorCode code,
                                const std::string& description, const char* label) {
-    std::ostringstream tail;
-    tail << (label ? label : "Some error") << " [" << code << "](system error " << code << " ("
-         << description << "))";
-    return SysError(ComposedText{}, combineMessages(errorMessageText(message), tail.str()));
+    std::string tail = label ? label : "Some error";
+    tail += " [" + decimal(code) + "](system error " + decimal(code) + " (" + description + "))";
+    return SysError(ComposedText{}, combineMessages(errorMessageText(message), tail));
 }

@@ -6,10 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "MessageText.h"
 #include "SourcePosition.h"
 #include "tstrings.h"
 
@@ -60,15 +61,26 @@ class SysError : public std::runtime_error {
 public:
     using ErrorCode = std::uint32_t;
 
-    SysError(const std::wostringstream& message, const void* function, ErrorCode code,
+    SysError(const WideString& message, const void* function, ErrorCode code,
              const char* label = "System error");
+    // The same for a composed text: anything whose str() gives the wide message (a
+    // MessageText, a wide string stream).
+    template <class Text, class = decltype(std::declval<const Text&>().str())>
+    SysError(const Text& message, const void* function, ErrorCode code,
+             const char* label = "System error")
+        : SysError(WideString(message.str()), function, code, label) {}
 
     // For a call that describes its own failure (the dynamic loader's dlerror()
     // on Linux): `description` (UTF-8) stands where the system's text for the
     // code would, in the same framing:
     // "dlopen(x.so) failed. System error [2](system error 2 (x.so: cannot open ...))".
-    static SysError describedBy(const std::wostringstream& message, ErrorCode code,
+    static SysError describedBy(const WideString& message, ErrorCode code,
                                 const std::string& description, const char* label = "System error");
+    template <class Text, class = decltype(std::declval<const Text&>().str())>
+    static SysError describedBy(const Text& message, ErrorCode code, const std::string& description,
+                                const char* label = "System error") {
+        return describedBy(WideString(message.str()), code, description, label);
+    }
 
     // The platform's last error value of the calling thread (GetLastError on
     // Windows, errno on Linux).
@@ -95,14 +107,14 @@ inline const void* systemFunctionAddress(std::nullptr_t) {
 
 // The UTF-8 text of an error message. A NUL unit (from a file's content, say)
 // is shown as "\0": the raised texts are C strings, which would end there.
-std::string errorMessageText(const std::wostringstream& message);
+std::string errorMessageText(const WideString& message);
 
-// Raises JpError<std::runtime_error>; `message` is anything a wide stream takes.
+// Raises JpError<std::runtime_error>; `message` is anything a MessageText takes.
 #define JP_THROW_MESSAGE(message)                                                                  \
     do {                                                                                           \
-        std::wostringstream jpMessage_;                                                            \
+        ::MessageText jpMessage_;                                                                  \
         jpMessage_ << message;                                                                     \
-        throw ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_)),                    \
+        throw ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_.str())),                    \
                             JP_SOURCE_POSITION);                                                   \
     } while (false)
 
@@ -111,10 +123,10 @@ std::string errorMessageText(const std::wostringstream& message);
 #define JP_THROW_SYS_ERROR(systemFunction, message)                                                \
     do {                                                                                           \
         const ::SysError::ErrorCode jpCode_ = ::SysError::lastErrorCode();                         \
-        std::wostringstream jpMessage_;                                                            \
+        ::MessageText jpMessage_;                                                                  \
         jpMessage_ << message;                                                                     \
         throw ::makeJpError(                                                                       \
-            ::SysError(jpMessage_, ::systemFunctionAddress(systemFunction), jpCode_),              \
+            ::SysError(jpMessage_.str(), ::systemFunctionAddress(systemFunction), jpCode_),        \
             JP_SOURCE_POSITION);                                                                   \
     } while (false)
 
@@ -124,9 +136,9 @@ std::string errorMessageText(const std::wostringstream& message);
     do {                                                                                           \
         const ::SysError::ErrorCode jpCode_ = ::SysError::lastErrorCode();                         \
         const std::string jpDescription_ = (description);                                          \
-        std::wostringstream jpMessage_;                                                            \
+        ::MessageText jpMessage_;                                                                  \
         jpMessage_ << message;                                                                     \
-        throw ::makeJpError(::SysError::describedBy(jpMessage_, jpCode_, jpDescription_),          \
+        throw ::makeJpError(::SysError::describedBy(jpMessage_.str(), jpCode_, jpDescription_),    \
                             JP_SOURCE_POSITION);                                                   \
     } while (false)
 

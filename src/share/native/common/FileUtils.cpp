@@ -21,14 +21,6 @@ bool endsWithSeparatorDot(const WideString& path) {
 
 } // namespace
 
-bool isReadable(std::ifstream& stream) {
-    if (!stream.good()) {
-        return false;
-    }
-    stream.peek();
-    return !stream.bad();
-}
-
 WideString lastComponent(const WideString& path) {
     const size_t separator = lastSeparator(path, path.size());
     return separator == WideString::npos ? path : path.substr(separator + 1);

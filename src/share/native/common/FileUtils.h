@@ -1,7 +1,8 @@
 // FileUtils.h - path operations on texts, and the two that ask the file system.
 #pragma once
 
-#include <fstream>
+#include <cstddef>
+#include <iosfwd>
 
 #include "tstrings.h"
 
@@ -51,8 +52,11 @@ enum class ReadOutcome { Read, NotOpened, NotReadToEnd, TooLarge };
 // fails ends it early (NotReadToEnd, with what was read before in `bytes`). On
 // either failure errno tells why. A file of more than maxInputFileBytes is not
 // read (TooLarge, `bytes` empty): `size` is then its size, or the bytes it gave
-// before it passed the limit when it grew while it was read.
-ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size);
+// before it passed the limit when it grew while it was read. With `maxBytes`,
+// reading stops once that many bytes are there (a reader that needs only the
+// start of a file); the size limit holds all the same.
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size,
+                          size_t maxBytes = static_cast<size_t>(-1));
 // True when openInputFile's text mode hands over CR LF as LF already.
 bool textModeTranslatesLineEnds();
 // True when the opened stream can be read (the peek that openInputFile makes).

@@ -1,7 +1,7 @@
 // Log.cpp - the process-wide logger, its default appender and the record format.
 #include "Log.h"
 
-#include <atomic>
+#include <cstdio>
 #include <new>
 
 #include "FileUtils.h"
@@ -13,9 +13,7 @@ namespace {
 Logger theLogger;
 
 // The default appender: records in the stream appender's form on the standard
-// output, whose stream is set up when the first record is written. Setting up a
-// stream (its locale) costs more than the rest of a start spends on records, and
-// the runner usually installs its own appender before any record.
+// output.
 class StandardOutputLogAppender : public LogAppender {
 public:
     void append(const LogEntry& entry) override {
@@ -76,46 +74,37 @@ void setUpProcessName() {
     }
 }
 
-// The stream that messages are built in, made on first use and never destroyed:
-// messages are built while the process exits as well.
-std::wostringstream* sharedMessageStream = nullptr;
-std::atomic<bool> sharedMessageStreamBusy{false};
-
-void resetToDefaultFormat(std::wostringstream& text) {
-    text.str(WideString());
-    text.clear();
-    text.flags(std::ios_base::skipws | std::ios_base::dec);
-    text.width(0);
-    text.precision(6);
-    text.fill(L' ');
-}
-
 } // namespace
 
-MessageStream::MessageStream() : text(nullptr) {
-    if (sharedMessageStreamBusy.exchange(true, std::memory_order_acquire)) {
-        own = std::make_unique<std::wostringstream>();
-        text = own.get();
+void StandardStream::writeLine(std::string_view bytes) {
+    if (target) {
+        target->writeLine(bytes);
         return;
     }
-    try {
-        if (!sharedMessageStream) {
-            sharedMessageStream = new std::wostringstream();
-        }
-    } catch (...) {
-        sharedMessageStreamBusy.store(false, std::memory_order_release);
-        throw;
-    }
-    text = sharedMessageStream;
+    LogPlatform::writeLine(which, bytes);
 }
 
-MessageStream::~MessageStream() {
-    if (own) {
-        return;
-    }
-    resetToDefaultFormat(*text);
-    sharedMessageStreamBusy.store(false, std::memory_order_release);
+LineSink* StandardStream::redirect(LineSink* newTarget) {
+    LineSink* const previous = target;
+    target = newTarget;
+    return previous;
 }
+
+namespace LogPlatform {
+
+// Constant-initialised, so that they are there for records written at any time,
+// the process's exit among them.
+StandardStream& standardOutput() {
+    static StandardStream stream(StandardStream::Which::Output);
+    return stream;
+}
+
+StandardStream& standardError() {
+    static StandardStream stream(StandardStream::Which::Error);
+    return stream;
+}
+
+} // namespace LogPlatform
 
 Logger& Logger::instance() {
     if (!theLogger.appender) {
@@ -173,15 +162,15 @@ void Logger::write(LogLevel level, const wchar_t* file, int line, const wchar_t*
 
 void StreamLogAppender::append(const LogEntry& entry) {
     const LocalTime& t = entry.time;
-    const WideString prefix = tstrings::formatText(
-        L"%04u/%02u/%02u %02u:%02u:%02u.%03u, %ls (PID: %u, TID: %u), ", unsigned(t.year),
-        unsigned(t.month), unsigned(t.day), unsigned(t.hour), unsigned(t.minute),
-        unsigned(t.second), unsigned(t.millisecond), entry.processName, unsigned(entry.processId),
-        unsigned(entry.threadId));
-    std::wostringstream record;
-    record << L"[" << prefix << entry.fileName << L":" << entry.line << L" (" << entry.function
-           << L")]\n\t" << entry.levelName << L": " << entry.message;
-    tstrings::writeUtf8(*stream, record) << std::endl;
+    MessageText record;
+    record << L"[" << ZeroPadded{t.year, 4} << L"/" << ZeroPadded{t.month, 2} << L"/"
+           << ZeroPadded{t.day, 2} << L" " << ZeroPadded{t.hour, 2} << L":"
+           << ZeroPadded{t.minute, 2} << L":" << ZeroPadded{t.second, 2} << L"."
+           << ZeroPadded{t.millisecond, 3} << L", " << entry.processName << L" (PID: "
+           << entry.processId << L", TID: " << entry.threadId << L"), " << entry.fileName << L":"
+           << entry.line << L" (" << entry.function << L")]\n\t" << entry.levelName << L": "
+           << entry.message;
+    sink->writeLine(tstrings::encodeUtf8(record.str()));
 }
 
 void TeeLogAppender::append(const LogEntry& entry) {
@@ -243,9 +232,9 @@ TraceScope::~TraceScope() {
         if (!recordsAreKept()) {
             return;
         }
-        MessageStream message;
-        message.stream() << L"Exiting " << name << L" (entered at "
-                         << FileUtils::lastComponent(file) << L":" << line << L")";
+        MessageText message;
+        message << L"Exiting " << name << L" (entered at " << FileUtils::lastComponent(file) << L":"
+                << line << L")";
         logger.write(level, file.c_str(), 0, function.c_str(), message.str());
     } catch (...) {
         // A record that cannot be written is lost; the scope still ends normally.

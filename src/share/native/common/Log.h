@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <ostream>
-#include <sstream>
+#include <string_view>
 
+#include "MessageText.h"
 #include "SourcePosition.h"
 #include "tstrings.h"
 
@@ -49,16 +48,27 @@ protected:
     ~LogAppender() = default;
 };
 
-// Writes two-line records to a narrow stream:
+// Where records and messages leave the program: whole lines of narrow text
+// (UTF-8), each one followed by a line feed.
+class LineSink {
+public:
+    virtual void writeLine(std::string_view bytes) = 0;
+
+protected:
+    // Sinks are owned where they are made, never deleted through this base.
+    ~LineSink() = default;
+};
+
+// Writes two-line records to a line sink:
 // "[2024/03/07 14:05:09.042, MyApp.exe (PID: 512, TID: 734), Launcher:74 (run)]"
 // followed by a line holding a tab and "TRACE: Entering run".
 class StreamLogAppender : public LogAppender {
 public:
-    explicit StreamLogAppender(std::ostream* stream) : stream(stream) {}
+    explicit StreamLogAppender(LineSink* sink) : sink(sink) {}
     void append(const LogEntry& entry) override;
 
 private:
-    std::ostream* stream;
+    LineSink* sink;
 };
 
 class TeeLogAppender : public LogAppender {
@@ -152,34 +162,35 @@ private:
     bool enabled;
 };
 
-// The wide text stream a message is built in, with the default format. Making a
-// stream costs more than most messages (its locale and facets are looked up
-// each time), so one stream of the process is kept and handed out again; a
-// message built while that one is busy (on another thread, or a message that
-// logs itself) gets a stream of its own.
-class MessageStream {
+// One of the process's standard streams: the C library's standard output or
+// error, written a line at a time and flushed after each line (the runner on
+// Windows reopens them onto a console). Tests send the lines elsewhere.
+class StandardStream : public LineSink {
 public:
-    MessageStream();
-    ~MessageStream();
-    MessageStream(const MessageStream&) = delete;
-    MessageStream& operator=(const MessageStream&) = delete;
+    enum class Which { Output, Error };
+    constexpr explicit StandardStream(Which which) : which(which) {}
+    void writeLine(std::string_view bytes) override;
 
-    std::wostream& stream() { return *text; }
-    WideString str() const { return text->str(); }
+    // Sends the lines to `target` from now on, or to the stream again when it is
+    // null; returns the sink that had them before (null: the stream).
+    LineSink* redirect(LineSink* target);
 
 private:
-    std::wostringstream* text;
-    std::unique_ptr<std::wostringstream> own;
+    Which which;
+    LineSink* target = nullptr;
 };
 
-// Platform facts of a record, and the process's standard output and error
-// streams that records and messages are written to (implemented per platform).
+// Platform facts of a record (implemented per platform), and the process's
+// standard output and error that records and messages are written to.
 namespace LogPlatform {
 LocalTime localTime();
 std::uint32_t currentProcessId();
 std::uint32_t currentThreadId();
-std::ostream& standardOutput();
-std::ostream& standardError();
+StandardStream& standardOutput();
+StandardStream& standardError();
+// Writes the line and a line feed to the C library's standard output or error and
+// flushes it. The stream is asked at each line: the runner may have reopened it.
+void writeLine(StandardStream::Which which, std::string_view line);
 } // namespace LogPlatform
 
 #define JP_WIDEN2(text) L##text
@@ -200,26 +211,26 @@ std::ostream& standardError();
 
 // Whether a statement at `level` makes a record: its level is enabled, and the
 // current appender keeps records. The silent appender would drop the record
-// unread, so its message is not built: a start that logs nothing then sets up no
-// text stream (and no locale) at all.
+// unread, so its message is not built: a start that logs nothing composes no
+// message at all.
 #define JP_MAKES_RECORD(logger, level) ((logger).isEnabled(level) && (logger).keepsRecords())
 
 // The log statement: the message is built only when a record is made.
-// `message` is anything a wide stream takes.
+// `message` is anything a MessageText takes.
 #define JP_LOG(level, message)                                                                     \
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \
         if (JP_MAKES_RECORD(jpLogger_, level)) {                                                   \
-            ::MessageStream jpText_;                                                               \
-            jpText_.stream() << message;                                                           \
+            ::MessageText jpText_;                                                                 \
+            jpText_ << message;                                                                    \
             jpLogger_.write(level, JP_WIDE_FILE, __LINE__, JP_CACHED_FUNCTION_NAME.c_str(),        \
                             jpText_.str());                                                        \
         }                                                                                          \
     } while (false)
 
-// The same statement for a message that is one wide text expression, built
-// without a text stream. Setting a stream up costs more than the rest of a
-// record; statements that run once per value of a large input use this form.
+// The same statement for a message that is one wide text expression, handed over
+// without composing it again; statements that run once per value of a large input
+// use this form.
 #define JP_LOG_TEXT(level, text)                                                                   \
     do {                                                                                           \
         ::Logger& jpLogger_ = ::Logger::instance();                                                \

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -74,3 +75,14 @@ template <class T> struct HeapBlockTraits : NullMeansNoneTraits<T*> {
 };
 
 template <class T> using ScopedHeapBlock = ScopedResource<HeapBlockTraits<T>>;
+
+// A C library stream from fopen, closed with fclose.
+struct CFileTraits : NullMeansNoneTraits<std::FILE*> {
+    static void close(std::FILE* file) noexcept {
+        const int pendingError = errno;
+        std::fclose(file);
+        errno = pendingError;
+    }
+};
+
+using ScopedCFile = ScopedResource<CFileTraits>;

@@ -18,17 +18,17 @@ const std::string* lastErrorMsgSlot = nullptr;
 class StandardLogAppender : public LogAppender {
 public:
     void append(const LogEntry& entry) override {
-        std::wostringstream line;
+        MessageText line;
         line << L"[" << entry.levelName << L"] " << entry.fileName << L":" << entry.line << L": "
              << entry.message;
-        tstrings::writeUtf8(LogPlatform::standardError(), line) << std::endl;
+        LogPlatform::standardError().writeLine(tstrings::encodeUtf8(line.str()));
     }
 };
 
 class LastErrorLogAppender : public LogAppender {
 public:
     void append(const LogEntry&) override {
-        LogPlatform::standardError() << app::lastErrorMsg() << std::endl;
+        LogPlatform::standardError().writeLine(app::lastErrorMsg());
     }
 };
 

@@ -60,21 +60,29 @@ WideString lowerCase(const WideString& text) {
     return result;
 }
 
-bool equalsText(const WideString& a, const WideString& b, Comparison mode) {
-    if (mode == NO_CASE) {
-        return lowerCase(a) == lowerCase(b);
+bool equalsText(std::wstring_view a, std::wstring_view b, Comparison mode) {
+    if (mode != NO_CASE) {
+        return a == b;
     }
-    return a == b;
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i != a.size(); ++i) {
+        if (lowerUnit(a[i]) != lowerUnit(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool hasPrefix(const WideString& text, const WideString& prefix, Comparison mode) {
+bool hasPrefix(std::wstring_view text, std::wstring_view prefix, Comparison mode) {
     if (text.size() < prefix.size()) {
         return false;
     }
     return equalsText(text.substr(0, prefix.size()), prefix, mode);
 }
 
-bool lessIgnoringCase(const WideString& a, const WideString& b) {
+bool lessIgnoringCase(std::wstring_view a, std::wstring_view b) {
     const size_t common = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i != common; ++i) {
         // Compare as unsigned units so that the order does not depend on the
@@ -86,11 +94,6 @@ bool lessIgnoringCase(const WideString& a, const WideString& b) {
         }
     }
     return a.size() < b.size();
-}
-
-std::ostream& writeUtf8(std::ostream& out, const std::wostringstream& text) {
-    const std::string bytes = encodeUtf8(text.str());
-    return out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 WideString widen(const std::string& bytes) {

@@ -1,9 +1,9 @@
 // tstrings.h - the launcher's text type and the text conversions and operations.
 #pragma once
 
-#include <ostream>
-#include <sstream>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The system's text: UTF-16 code units on Windows, UTF-32 on Linux (one unit a
@@ -36,24 +36,34 @@ WideString formatText(const wchar_t* format, ...);
 // or an empty delimiter gives no pieces.
 StringArray splitOn(const WideString& text, const WideString& delimiter);
 
-bool equalsText(const WideString& a, const WideString& b, Comparison mode);
-bool hasPrefix(const WideString& text, const WideString& prefix, Comparison mode);
+bool equalsText(std::wstring_view a, std::wstring_view b, Comparison mode);
+bool hasPrefix(std::wstring_view text, std::wstring_view prefix, Comparison mode);
 
 // Lower-cases "A" to "Z" only, as the C locale does; every other unit is kept.
 WideString lowerCase(const WideString& text);
 
 // Strict ordering of texts compared after lowerCase: the ordering of maps whose
 // keys ignore letter case.
-bool lessIgnoringCase(const WideString& a, const WideString& b);
+bool lessIgnoringCase(std::wstring_view a, std::wstring_view b);
 
+// Transparent: a map with this order is searched with a view, without making a
+// text of it.
 struct LessIgnoringCase {
-    bool operator()(const WideString& a, const WideString& b) const {
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const {
         return lessIgnoringCase(a, b);
     }
 };
 
-// Writes the text of a wide stream to a narrow stream as UTF-8.
-std::ostream& writeUtf8(std::ostream& out, const std::wostringstream& text);
+// Writes the whole text of a wide text (anything with str(): a MessageText, a
+// wide string stream) to a narrow output (anything with write(data, count)) as
+// UTF-8.
+template <class NarrowOutput, class WideText>
+NarrowOutput& writeUtf8(NarrowOutput& out, const WideText& text) {
+    const std::string bytes = encodeUtf8(text.str());
+    out.write(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
+    return out;
+}
 
 // Widens narrow text byte by byte: each byte becomes the unit of the same value.
 // Exact for ASCII; used where the system widens texts it did not decode.

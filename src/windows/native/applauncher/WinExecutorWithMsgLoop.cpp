@@ -141,7 +141,7 @@ int waitWithMessageLoop(Executor& executor, const WindowSystem& windows, HWND wi
 }
 
 void warnNoMessageWindow(SysError::ErrorCode code) {
-    const SysError error(std::wostringstream(L"CreateWindowEx() failed"),
+    const SysError error(WideString(L"CreateWindowEx() failed"),
                          systemFunctionAddress(CreateWindowExW), code);
     LOG_WARNING(tstrings::decodeUtf8(
         combineMessages(error.what(), "The child is waited for without a message loop")));

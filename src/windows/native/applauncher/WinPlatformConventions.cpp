@@ -3,6 +3,7 @@
 #include "PlatformConventions.h"
 
 #include "FileUtils.h"
+#include "MessageText.h"
 #include "WinHeaders.h"
 
 namespace PlatformConventions {
@@ -55,7 +56,7 @@ WideString lostCharactersAdvice() {
         return L"it holds a lone UTF-16 surrogate, which UTF-8 cannot hold; the JVM receives "
                L"U+FFFD in its place";
     }
-    std::wostringstream text;
+    MessageText text;
     text << L"the ANSI code page (" << GetACP()
          << L") cannot hold some of its characters; the JVM receives the code page's default "
             L"character in their place. The UTF-8 variant of the launcher (applauncher-utf8.exe) "

@@ -166,7 +166,7 @@ STARTUPINFOW Executor::startupInfo() const {
 }
 
 WideString Executor::describeStart(const WideString& commandLineText) const {
-    std::wostringstream text;
+    MessageText text;
     text << L"CreateProcess";
     if (suspended) {
         text << L"[suspended]";
@@ -181,7 +181,7 @@ WideString Executor::describeStart(const WideString& commandLineText) const {
         text << L"[inherit]";
     }
     text << L"(" << programPath << L", " << commandLineText << L")";
-    return text.str();
+    return text.take();
 }
 
 ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {

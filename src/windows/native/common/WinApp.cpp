@@ -3,7 +3,6 @@
 #include "WinApp.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include "ErrorReporting.h"
@@ -30,7 +29,6 @@ public:
             // A failed reopen is not reported: the lines then go wherever the
             // stream led before.
             file = reopened;
-            std::ios::sync_with_stdio(true);
         }
 
         ~Channel() {
@@ -40,7 +38,6 @@ public:
                 if (taken) {
                     fclose(taken);
                 }
-                std::ios::sync_with_stdio(true);
             }
             JP_CATCH_ALL
         }
@@ -88,9 +85,7 @@ class LastErrorGuiLogAppender : public LogAppender {
 public:
     void append(const LogEntry&) override {
         try {
-            std::wostringstream text;
-            text << tstrings::decodeUtf8(app::lastErrorMsg());
-            app::showErrorBox(text.str());
+            app::showErrorBox(tstrings::decodeUtf8(app::lastErrorMsg()));
         }
         JP_CATCH_ALL
     }

@@ -19,13 +19,15 @@ const wchar_t markerVariable[] = L"TARVIK_LAUNCHER_ERROR_PIPE";
 constexpr DWORD pipeBufferBytes = 64 * 1024;
 
 WideString handleNumber(HANDLE handle) {
-    return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
+    MessageText number;
+    number << reinterpret_cast<std::uintptr_t>(handle);
+    return number.take();
 }
 
 // A name no other pipe has: the first instance of it is ours alone.
 WideString uniquePipeName() {
     static unsigned counter = 0;
-    std::wostringstream name;
+    MessageText name;
     name << L"\\\\.\\pipe\\tarvik-launcher-stderr-" << GetCurrentProcessId() << L"-"
          << GetTickCount64() << L"-" << ++counter;
     return name.str();

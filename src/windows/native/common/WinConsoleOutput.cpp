@@ -5,21 +5,11 @@
 #include <io.h>
 
 #include <algorithm>
-#include <streambuf>
+#include <string>
 
 #include "WinHeaders.h"
 
 namespace {
-
-bool isUtf8Continuation(char byte) {
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// The length of the sequence that this byte begins; 1 for a byte that begins none.
-size_t sequenceLength(char byte) {
-    const auto lead = static_cast<unsigned char>(byte);
-    return lead >= 0xF8 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
 
 // The character device the file leads to (a console, or NUL, say); null when it
 // leads to a file or pipe. Whether it is a console only a console call can tell:
@@ -31,6 +21,16 @@ HANDLE characterDeviceOf(std::FILE* file) {
         return nullptr;
     }
     return reinterpret_cast<HANDLE>(handle);
+}
+
+std::wstring decodedUtf8(std::string_view bytes) {
+    const int size = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
+    std::wstring text(static_cast<size_t>(std::max(units, 0)), L'\0');
+    if (units > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, &text[0], units);
+    }
+    return text;
 }
 
 // False when not even the first character could be written: the device is no
@@ -47,75 +47,24 @@ bool writeCharacters(HANDLE console, const std::wstring& text) {
     return true;
 }
 
-class Utf8StdioBuffer : public std::streambuf {
-public:
-    explicit Utf8StdioBuffer(std::FILE* file) : file(file) {}
-
-protected:
-    int_type overflow(int_type unit) override {
-        if (traits_type::eq_int_type(unit, traits_type::eof())) {
-            return traits_type::not_eof(unit);
-        }
-        const char byte = traits_type::to_char_type(unit);
-        return xsputn(&byte, 1) == 1 ? unit : traits_type::eof();
-    }
-
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        const HANDLE device = characterDeviceOf(file);
-        if (!device) {
-            return static_cast<std::streamsize>(
-                std::fwrite(text, 1, static_cast<size_t>(count), file));
-        }
-        pending.append(text, static_cast<size_t>(count));
-        const size_t complete = pending.size() - ConsoleOutput::incompleteUtf8Tail(pending);
-        // What went to the stream before comes first.
-        std::fflush(file);
-        bool written = complete == 0 || writeCharacters(device, decoded(complete));
-        if (!written) {
-            // Not a console: the bytes go as they are.
-            written = std::fwrite(pending.data(), 1, complete, file) == complete;
-        }
-        pending.erase(0, complete);
-        return written ? count : 0;
-    }
-
-    int sync() override { return std::fflush(file) == 0 ? 0 : -1; }
-
-private:
-    std::wstring decoded(size_t bytes) const {
-        const int size = static_cast<int>(bytes);
-        const int units = MultiByteToWideChar(CP_UTF8, 0, pending.data(), size, nullptr, 0);
-        std::wstring text(static_cast<size_t>(std::max(units, 0)), L'\0');
-        if (units > 0) {
-            MultiByteToWideChar(CP_UTF8, 0, pending.data(), size, &text[0], units);
-        }
-        return text;
-    }
-
-    std::FILE* file;
-    // The start of a UTF-8 sequence whose end has not come yet.
-    std::string pending;
-};
+bool writeBytes(std::FILE* file, std::string_view bytes) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fflush(file) == 0 && written;
+}
 
 } // namespace
 
 namespace ConsoleOutput {
 
-size_t incompleteUtf8Tail(const std::string& bytes) {
-    size_t continuations = 0;
-    while (continuations < 3 && continuations < bytes.size() &&
-           isUtf8Continuation(bytes[bytes.size() - 1 - continuations])) {
-        ++continuations;
+bool writeUtf8(std::FILE* file, std::string_view bytes) {
+    const HANDLE device = characterDeviceOf(file);
+    if (!device || bytes.empty()) {
+        return writeBytes(file, bytes);
     }
-    if (continuations == bytes.size()) {
-        return 0;
-    }
-    const size_t length = sequenceLength(bytes[bytes.size() - 1 - continuations]);
-    return length > continuations + 1 ? continuations + 1 : 0;
-}
-
-std::ostream& utf8StreamOver(std::FILE* file) {
-    return *new std::ostream(new Utf8StdioBuffer(file));
+    // What went to the stream before comes first.
+    std::fflush(file);
+    // Not a console when even the first character fails: the bytes go as they are.
+    return writeCharacters(device, decodedUtf8(bytes)) || writeBytes(file, bytes);
 }
 
 } // namespace ConsoleOutput

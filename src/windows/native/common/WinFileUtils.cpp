@@ -1,7 +1,9 @@
 // WinFileUtils.cpp - the Windows side of the path operations (only Win32 specific code).
-#include "FileUtils.h"
+#include "WinFileUtils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "ErrorHandling.h"
 #include "WinHeaders.h"
@@ -16,10 +18,8 @@ bool holdsNoNul(const WideString& path) {
     return path.find(L'\0') == WideString::npos;
 }
 
-enum class FileKind { Regular, Directory, Other, Unknown };
+} // namespace
 
-// What the path names once links are followed. It is opened for no access at all,
-// which neither reads nor waits; Unknown when even that fails.
 FileKind fileKind(const WideString& path) {
     if (!holdsNoNul(path)) {
         return FileKind::Unknown;
@@ -40,8 +40,6 @@ FileKind fileKind(const WideString& path) {
     return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory
                                                                      : FileKind::Regular;
 }
-
-} // namespace
 
 bool isPathSeparator(wchar_t unit) {
     return unit == L'\\' || unit == L'/';
@@ -77,16 +75,6 @@ bool isRegularFile(const WideString& path) {
     }
 }
 
-bool openInputFile(std::ifstream& stream, const WideString& path) {
-    // A directory is left to the C runtime, which refuses it as before.
-    if (!holdsNoNul(path) || fileKind(path) == FileKind::Other) {
-        errno = EINVAL;
-        return false;
-    }
-    stream.open(path.c_str(), std::ios::in);
-    return isReadable(stream);
-}
-
 bool fileSize(const WideString& path, unsigned long long& size) {
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     if (!holdsNoNul(path) ||
@@ -98,9 +86,17 @@ bool fileSize(const WideString& path, unsigned long long& size) {
     return true;
 }
 
-ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size) {
-    std::ifstream stream;
-    if (!openInputFile(stream, path)) {
+// Through the C library's text mode, as a file stream reads: CR LF comes as LF
+// and a Ctrl-Z byte ends the text.
+ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned long long& size,
+                          size_t maxBytes) {
+    // A directory is left to the C runtime, which refuses it as before.
+    if (!holdsNoNul(path) || fileKind(path) == FileKind::Other) {
+        errno = EINVAL;
+        return ReadOutcome::NotOpened;
+    }
+    const ScopedCFile file(_wfopen(path.c_str(), L"r"));
+    if (!file) {
         return ReadOutcome::NotOpened;
     }
     bytes.clear();
@@ -108,18 +104,25 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned l
         return ReadOutcome::TooLarge;
     }
     char buffer[8192];
-    do {
-        stream.read(buffer, sizeof(buffer));
-        bytes.append(buffer, static_cast<size_t>(stream.gcount()));
+    while (bytes.size() < maxBytes) {
+        const size_t wanted = std::min(sizeof(buffer), maxBytes - bytes.size());
+        const size_t count = std::fread(buffer, 1, wanted, file.get());
+        bytes.append(buffer, count);
         // A file that grew while it was read.
         if (bytes.size() > maxInputFileBytes) {
             size = bytes.size();
             bytes.clear();
             return ReadOutcome::TooLarge;
         }
-    } while (stream);
-    // A read that fails sets the stream bad without reaching the end.
-    return stream.eof() ? ReadOutcome::Read : ReadOutcome::NotReadToEnd;
+        if (count < wanted) {
+            break;
+        }
+    }
+    if (!std::ferror(file.get())) {
+        return ReadOutcome::Read;
+    }
+    // A first read that fails is what a stream's peek after opening finds.
+    return bytes.empty() ? ReadOutcome::NotOpened : ReadOutcome::NotReadToEnd;
 }
 
 bool textModeTranslatesLineEnds() {

@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <cstdio>
+#include <string>
 
 #include "WinConsoleOutput.h"
 #include "WinHeaders.h"
@@ -24,16 +25,10 @@ std::uint32_t currentThreadId() {
     return GetCurrentThreadId();
 }
 
-// The runner reopens the C library's streams onto a console (WinApp), and these
-// follow them.
-std::ostream& standardOutput() {
-    static std::ostream& stream = ConsoleOutput::utf8StreamOver(stdout);
-    return stream;
-}
-
-std::ostream& standardError() {
-    static std::ostream& stream = ConsoleOutput::utf8StreamOver(stderr);
-    return stream;
+void writeLine(StandardStream::Which which, std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    ConsoleOutput::writeUtf8(which == StandardStream::Which::Output ? stdout : stderr, text);
 }
 
 } // namespace LogPlatform

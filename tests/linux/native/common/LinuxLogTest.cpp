@@ -17,14 +17,15 @@
 namespace {
 
 // What the stream writes while the process's descriptor goes to a file.
-std::string writtenThrough(std::ostream& stream, std::FILE* file, int descriptor) {
+std::string writtenThrough(StandardStream& stream, std::FILE* file, int descriptor) {
     char path[] = "/tmp/launcher-stream-XXXXXX";
     const int target = mkstemp(path);
     std::fflush(file);
     const int saved = dup(descriptor);
     dup2(target, descriptor);
-    stream << "record " << 42 << '\n' << std::flush;
-    std::fflush(file);
+    // Flushed by the stream itself: the descriptor is put back before the C
+    // library would flush on its own.
+    stream.writeLine("record 42");
     dup2(saved, descriptor);
     close(saved);
     close(target);

@@ -11,6 +11,7 @@
 
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
+#include "LineCapture.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ private:
 // Collects what is written to the standard error stream while it lives.
 class StderrCapture {
 public:
-    StderrCapture() : saved(LogPlatform::standardError().rdbuf(captured.rdbuf())) {}
-    ~StderrCapture() { LogPlatform::standardError().rdbuf(saved); }
+    StderrCapture() : captured(LogPlatform::standardError()) {}
     StderrCapture(const StderrCapture&) = delete;
     StderrCapture& operator=(const StderrCapture&) = delete;
 
@@ -67,8 +67,7 @@ public:
     }
 
 private:
-    std::ostringstream captured;
-    std::streambuf* saved;
+    test::StandardStreamCapture captured;
 };
 
 bool startsWith(const std::string& text, const std::string& prefix) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <iomanip>
+#include <cstdint>
+#include <sstream>
 
+#include "LineCapture.h"
 #include "LogCapture.h"
 
 namespace {
@@ -24,7 +26,7 @@ LogEntry fixedEntry(const wchar_t* processName) {
 }
 
 TEST(Log, StreamRecordHasTheExactTwoLineFormat) {
-    std::ostringstream out;
+    test::StringLineSink out;
     StreamLogAppender appender(&out);
     appender.append(fixedEntry(L"MyApp.exe"));
     EXPECT_EQ(out.str(), "[2024/03/07 14:05:09.042, MyApp.exe (PID: 512, TID: 734), Launcher:74 "
@@ -32,7 +34,7 @@ TEST(Log, StreamRecordHasTheExactTwoLineFormat) {
 }
 
 TEST(Log, StreamRecordPadsAndEncodesAsUtf8) {
-    std::ostringstream out;
+    test::StringLineSink out;
     StreamLogAppender appender(&out);
     LogEntry entry = fixedEntry(L"");
     entry.time = LocalTime{987, 12, 0, 31, 0, 0, 0, 5};
@@ -71,7 +73,7 @@ TEST(Log, ProcessNameIsTheModuleBaseNameCutTo259Units) {
     EXPECT_EQ(Logger::processNameOf(L"dir/" + longName), WideString(259, L'n'));
     EXPECT_EQ(Logger::processNameOf(L"dir/launcher_tests.exe"), L"launcher_tests.exe");
     // Records of this process carry the test program's name.
-    std::ostringstream out;
+    test::StringLineSink out;
     StreamLogAppender appender(&out);
     LogAppender* saved = Logger::instance().currentAppender();
     Logger::instance().installAppender(&appender);
@@ -82,14 +84,15 @@ TEST(Log, ProcessNameIsTheModuleBaseNameCutTo259Units) {
 
 TEST(Log, NullAppenderFallsBackToStandardOutput) {
     LogAppender* saved = Logger::instance().currentAppender();
-    std::ostringstream captured;
-    std::streambuf* savedBuffer = LogPlatform::standardOutput().rdbuf(captured.rdbuf());
-    Logger::instance().installAppender(nullptr);
-    LOG_TRACE(L"to standard output " << 42);
-    LogPlatform::standardOutput().rdbuf(savedBuffer);
+    std::string captured;
+    {
+        const test::StandardStreamCapture capture(LogPlatform::standardOutput());
+        Logger::instance().installAppender(nullptr);
+        LOG_TRACE(L"to standard output " << 42);
+        captured = capture.str();
+    }
     Logger::instance().installAppender(saved);
-    EXPECT_NE(captured.str().find("\tTRACE: to standard output 42\n"), std::string::npos)
-        << captured.str();
+    EXPECT_NE(captured.find("\tTRACE: to standard output 42\n"), std::string::npos) << captured;
 }
 
 // The level stays enabled (the minimum level is TRACE), but the silent appender
@@ -209,19 +212,21 @@ int loggedSeven() {
     return 7;
 }
 
-// Messages are built in a stream that statements hand on to each other: each one
-// starts in the default format, whatever the one before left behind, and a
-// message that logs while it is built gets a stream of its own.
-TEST(Log, EachMessageIsBuiltInAFreshDefaultFormat) {
+// A message is composed in a text of its own, in the form a wide stream in its
+// default format gives, and a message that logs while it is composed does not
+// disturb the one around it.
+TEST(Log, EachMessageIsComposedOnItsOwnInTheDefaultStreamForm) {
     test::LogCapture capture;
-    LOG_TRACE(std::hex << std::showbase << std::uppercase << std::boolalpha << std::fixed
-                       << std::setprecision(2) << std::setfill(L'*') << std::left << 255 << L" "
-                       << true << L" " << 1.5 << std::setw(4) << L"x");
-    LOG_TRACE(255 << L" " << true << L" " << 1.5 << L" " << 1e20 << std::setw(4) << L"x");
+    LOG_TRACE(255 << L" " << true << L" " << -7 << L" " << 'c' << L'w' << "n"
+                  << std::uint64_t(18446744073709551615ull));
     LOG_TRACE(L"outer " << loggedSeven() << L" " << 255);
-    EXPECT_EQ(capture.messages(L"TRACE"),
-              (std::vector<WideString>{L"0XFF true 1.50x***", L"255 1 1.5 1e+20   x", L"inner 7",
-                                       L"outer 7 255"}));
+    std::wostringstream pointer;
+    pointer << static_cast<const void*>(&capture);
+    LOG_WARNING(L"at " << static_cast<const void*>(&capture));
+    EXPECT_EQ(
+        capture.messages(L"TRACE"),
+        (std::vector<WideString>{L"255 1 -7 cwn18446744073709551615", L"inner 7", L"outer 7 255"}));
+    EXPECT_EQ(capture.messages(L"WARNING"), std::vector<WideString>{L"at " + pointer.str()});
 }
 
 TEST(Log, TraceScopeWritesEntryAndExitRecords) {
