@@ -89,7 +89,8 @@ std::string makeMessage(const std::string& message, const char* label, const voi
 
 SysError::SysError(const std::wostringstream& message, const void* function, ErrorCode code,
                    const char* label)
-    : std::runtime_error(makeMessage(tstrings::encodeUtf8(message.str()), label, function, code)) {}
+    : std::runtime_error(makeMessage(tstrings::encodeUtf8(message.str()), label, function, code)),
+      errorCode(code) {}
 
 SysError SysError::describedBy(const std::wostringstream& message, ErrorCode code,
                                const std::string& description, const char* label) {
@@ -97,5 +98,21 @@ SysError SysError::describedBy(const std::wostringstream& message, ErrorCode cod
     tail << (label ? label : "Some error") << " [" << code << "](system error " << code << " ("
          << description << "))";
     return SysError(ComposedText{},
-                    combineMessages(tstrings::encodeUtf8(message.str()), tail.str()));
+                    combineMessages(tstrings::encodeUtf8(message.str()), tail.str()), code);
+}
+
+std::vector<SysError::ErrorCode> systemErrorCodes(const std::exception& error) {
+    std::vector<SysError::ErrorCode> codes;
+    if (const auto* systemError = dynamic_cast<const SysError*>(&error)) {
+        codes.push_back(systemError->code());
+    }
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& nested) {
+        const std::vector<SysError::ErrorCode> inner = systemErrorCodes(nested);
+        codes.insert(codes.end(), inner.begin(), inner.end());
+    } catch (...) {
+        // Not one of ours: it has no code.
+    }
+    return codes;
 }
