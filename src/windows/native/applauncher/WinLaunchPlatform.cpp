@@ -4,15 +4,18 @@
 #include "LaunchPlatform.h"
 
 #include <memory>
+#include <optional>
 
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
 #include "Executor.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "StartFailureBox.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
 #include "WinExecutorWithMsgLoop.h"
+#include "WinFailureReport.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
 
@@ -42,17 +45,22 @@ ScopedHandle createKillOnCloseJob() {
     return job;
 }
 
-// What a failed child wrote to the pipe is the only trace of its failure that a
-// launcher without a standard error can give: the Java runtime writes its reason
-// there and ends the process itself.
-// Whatever happens here, the launcher still exits with the child's code.
-void showChildFailure(ChildErrorCapture& capture, int code) {
+// One box when the child's start failed, none when the application ran and
+// ended: the child's report says so, or, when the Java runtime ended the process
+// during its start-up, its words on the captured standard error. Whatever
+// happens here, the launcher still exits with the child's code.
+void showFailureOfChild(const WideString& launcherPath, const FailureReport* report,
+                        ChildErrorCapture* capture, int code) {
     try {
-        const WideString text = ChildErrorCapture::lastLines(capture.finish());
-        if (code != 0 && !text.empty()) {
-            LOG_TRACE(L"The restarted launcher failed with exit code "
-                      << static_cast<unsigned>(code) << L": " << text);
-            app::showErrorBox(text);
+        const std::optional<StartFailureBox::ChildReport> reported =
+            report ? report->read() : std::nullopt;
+        const std::string captured = capture ? capture->finish() : std::string();
+        const std::optional<WideString> box = StartFailureBox::boxAfterChild(
+            reported, capture ? &captured : nullptr, code, launcherPath);
+        if (box) {
+            LOG_TRACE(L"The restarted launcher's start failed, exit code "
+                      << static_cast<unsigned>(code) << L": " << *box);
+            app::showErrorBox(*box);
         }
     }
     JP_CATCH_ALL
@@ -72,22 +80,25 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     Executor executor(launcherPath);
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
     executor.arguments() = args;
+    // The child reports a failed start; this launcher shows the box.
+    const std::unique_ptr<FailureReport> report = FailureReport::create();
     // With a console or a redirected standard error the child writes there itself.
     const std::unique_ptr<ChildErrorCapture> capture =
         ChildErrorCapture::hasUsableStandardError() ? nullptr : ChildErrorCapture::create();
     if (capture) {
         executor.setStandardError(capture->childEnd());
     }
-    executor.setProcessCreatedCallback([&capture](HANDLE) {
+    executor.setProcessCreatedCallback([&capture, &report](HANDLE) {
         if (capture) {
             capture->childStarted();
+        }
+        if (report) {
+            report->childStarted();
         }
         enableConsoleCtrlHandler();
     });
     const int code = RunExecutorWithMsgLoop::apply(executor);
-    if (capture) {
-        showChildFailure(*capture, code);
-    }
+    showFailureOfChild(launcherPath, report.get(), capture.get(), code);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
 }

@@ -86,15 +86,29 @@ WideString boxCaption() {
 
 class LastErrorGuiLogAppender : public LogAppender {
 public:
+    explicit LastErrorGuiLogAppender(const app::FailureBox& box) : box(box) {}
+
     void append(const LogEntry&) override {
         try {
-            std::wostringstream text;
-            text << tstrings::decodeUtf8(app::lastErrorMsg());
-            app::showErrorBox(text.str());
+            const std::string message = app::lastErrorMsg();
+            box.deliver(box.text(app::lastError(), message), message);
         }
         JP_CATCH_ALL
     }
+
+private:
+    const app::FailureBox& box;
 };
+
+WideString plainText(const std::exception_ptr&, const std::string& message) {
+    std::wostringstream text;
+    text << tstrings::decodeUtf8(message);
+    return text.str();
+}
+
+void showHere(const WideString& text, const std::string&) {
+    app::showErrorBox(text);
+}
 
 // Hands the failure record to the last-error appenders, but not a record that
 // their own work writes (a failure they report while the message goes out):
@@ -132,11 +146,16 @@ private:
 
 namespace app {
 
-int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
-    return wlaunch(nothrow, launchFunction, ShowErrorBox);
+const FailureBox& plainFailureBox() {
+    static const FailureBox box{&plainText, &showHere};
+    return box;
 }
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox) {
+int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
+    return wlaunch(nothrow, launchFunction, plainFailureBox());
+}
+
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, const FailureBox& failureBox) {
     std::unique_ptr<Console> console;
     try {
         if (isLoggingRequested()) {
@@ -144,12 +163,9 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox error
         }
     }
     JP_CATCH_ALL
-    LastErrorGuiLogAppender lastErrorGuiLogAppender;
+    LastErrorGuiLogAppender lastErrorGuiLogAppender(failureBox);
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    LogAppender* const lastError = errorBox == ShowErrorBox
-                                       ? static_cast<LogAppender*>(&lastErrorLogAppenders)
-                                       : &lastErrorLogAppender();
-    OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
+    OneDeliveryAtATimeLogAppender lastErrorDelivery(lastErrorLogAppenders);
     const int result = launch(std::nothrow, launchFunction, &lastErrorDelivery);
     console.reset();
     return result;
