@@ -49,6 +49,7 @@ if(WIN32)
         ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
         ${platform_applauncher}/WinProcessorMismatch.cpp
+        ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     target_compile_definitions(launcher_applauncher PUBLIC "LAUNCHER_EXPORT=__declspec(dllexport)")

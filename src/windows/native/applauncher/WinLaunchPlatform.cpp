@@ -12,11 +12,13 @@
 #include "FileUtils.h"
 #include "Log.h"
 #include "StartFailureBox.h"
+#include "SysInfo.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
 #include "WinExecutorWithMsgLoop.h"
 #include "WinFailureReport.h"
 #include "WinHeaders.h"
+#include "WinRestartPath.h"
 #include "WinScopedHandle.h"
 
 namespace {
@@ -76,8 +78,17 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
 
 [[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
                                                   const StringArray& args) {
+    const WideString program =
+        RestartPath::choose(launcherPath, launcherPath.size() > RestartPath::longest
+                                              ? RestartPath::shortFormOf(launcherPath)
+                                              : WideString());
+    if (program != launcherPath) {
+        // The restarted instance knows itself by the path it was started by: the
+        // restart mark must name that one.
+        SysInfo::setEnvVariable(L"TARVIK_LAUNCHER_RESTARTED", program);
+    }
     const ScopedHandle job = createKillOnCloseJob();
-    Executor executor(launcherPath);
+    Executor executor(program);
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
     executor.arguments() = args;
     // The child reports a failed start; this launcher shows the box.
