@@ -903,6 +903,71 @@ TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
               boxText(couldNotStart, e2e::fromUtf8(message.substr(0, message.size() - 2))));
 }
 
+// The head of a PE file for another processor: the MS-DOS header that points to
+// the PE signature and the machine field behind it. The loader refuses it as it
+// refuses a whole library for another processor, with ERROR_BAD_EXE_FORMAT.
+std::string peHeadFor(unsigned short machine) {
+    std::string bytes(1024, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3c] = 0x40;
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    bytes[0x44] = static_cast<char>(machine & 0xff);
+    bytes[0x45] = static_cast<char>(machine >> 8);
+    return bytes;
+}
+
+#if defined(__aarch64__) || defined(_M_ARM64)
+const wchar_t* const ownProcessor = L"ARM64";
+#else
+const wchar_t* const ownProcessor = L"x64";
+#endif
+
+// The commonest mistake on Windows on Arm: a runtime for x64 beside the ARM64
+// launcher, and the other ways round, in a direct start and in a restart.
+TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
+    image.writeConfig(classPathConfig);
+    const struct {
+        unsigned short machine;
+        const wchar_t* name;
+    } machines[] = {{0x8664, L"x64"}, {0xaa64, L"ARM64"}, {0x014c, L"x86"}};
+    for (const auto& machine : machines) {
+        if (std::wstring(machine.name) == ownProcessor) {
+            continue;
+        }
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(e2e::toUtf8(machine.name) + (restart ? " restart" : " direct"));
+            const std::wstring library =
+                temp / (std::wstring(L"foreign-") + machine.name + L".dll");
+            e2e::writeFile(library, peHeadFor(machine.machine));
+            image.useRuntimeLibrary(library);
+            environment.set(L"PATH", restart ? pathWithoutAppDir : pathWithAppDir());
+            std::vector<SeenBox> boxes;
+            const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+            EXPECT_EQ(launcher->exitCode(), 1u);
+            EXPECT_TRUE(report().empty()) << "the Java side ran";
+            const std::string message = launcher->standardError();
+            const std::string start = "LoadLibraryW(" + e2e::toUtf8(image.runtimeLibraryPath()) +
+                                      ") failed. System error [193](";
+            ASSERT_EQ(message.rfind(start, 0), 0u) << message;
+            ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+            EXPECT_EQ(boxes[0].processId, launcher->id());
+            std::wstring shown = e2e::fromUtf8(message.substr(0, message.size() - 2));
+            for (size_t at = shown.find(L"%1"); at != std::wstring::npos; at = shown.find(L"%1")) {
+                shown.replace(at, 2, image.runtimeLibraryPath());
+            }
+            EXPECT_EQ(boxes[0].text,
+                      boxText(L"The Java runtime in \"" + image.root() + L"\\runtime\" is for " +
+                                  machine.name + L" processors; this copy of Hello is for " +
+                                  ownProcessor + L" processors. Install the " + ownProcessor +
+                                  L" version of Hello, or put a Java runtime for " + ownProcessor +
+                                  L" into that folder.",
+                              shown));
+            EXPECT_EQ(boxes[0].text.find(L"%1"), std::wstring::npos);
+        }
+    }
+}
+
 // An image whose launcher path is longer than MAX_PATH. Windows starts no program
 // by such a path; the way to start it is its short (8.3) form, which is the path
 // the launcher then knows itself by.
