@@ -59,9 +59,9 @@ WideString headline(const std::optional<StartFailure>& failure, const WideString
         return L"The Java runtime refused to start " + app + L"; its words follow. Reinstalling " +
                app + L" may help.";
     case StartFailure::Kind::InstallPathTooLong:
-        return app + L" cannot start: the path of its folder is too long (" +
-               std::to_wstring(failure->length) + L" characters, at most " +
-               std::to_wstring(failure->limit) + L" work). Move " + app +
+        return app + L" cannot start: its path is too long (" + std::to_wstring(failure->length) +
+               L" characters; Windows starts programs from paths of at most " +
+               std::to_wstring(failure->limit) + L"). Move " + app +
                L" into a folder with a shorter path, or install it there.";
     }
     return app + L" could not start.";
@@ -117,6 +117,10 @@ WideString tidyLine(const WideString& raw) {
     }
     if (line.size() > lineLimit) {
         line.resize(lineLimit - 1);
+        // Not half a character: where wchar_t is UTF-16, a pair stays whole.
+        if (isUnpairedSurrogate(line, line.size() - 1)) {
+            line.pop_back();
+        }
         line.push_back(ellipsis);
     }
     while (!line.empty() && line.back() == L' ') {

@@ -60,8 +60,9 @@ TEST(StartFailureBox, EachKindOfFailureHasItsPlainFirstLine) {
          L"The Java runtime refused to start Hello; its words follow. Reinstalling Hello may "
          L"help."},
         {{StartFailure::Kind::InstallPathTooLong, launcher, {}, 300, 259},
-         L"Hello cannot start: the path of its folder is too long (300 characters, at most 259 "
-         L"work). Move Hello into a folder with a shorter path, or install it there."},
+         L"Hello cannot start: its path is too long (300 characters; Windows starts programs "
+         L"from paths of at most 259). Move Hello into a folder with a shorter path, or install "
+         L"it there."},
     };
     for (const Case& c : cases) {
         const WideString part = StartFailureBox::launcherPart(failureOf(c.failure, "M failed", 2),
@@ -112,6 +113,14 @@ TEST(StartFailureBox, ALongLineIsCutAndTheLauncherLineDropped) {
                  "Failed to launch JVM", 10);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], WideString(StartFailureBox::lineLimit - 1, L'y') + L"\u2026");
+    // A cut never leaves half of a character that UTF-16 writes as a pair.
+    const std::vector<WideString> cutAtAPair =
+        jvmLines(std::string(198, 'x') + "\xf0\x9f\x98\x80" + std::string(10, 'y'), "", 10);
+    ASSERT_EQ(cutAtAPair.size(), 1u);
+    EXPECT_EQ(cutAtAPair[0],
+              WideString(198, L'x') +
+                  (sizeof(wchar_t) == 2 ? WideString() : tstrings::decodeUtf8("\xf0\x9f\x98\x80")) +
+                  L"\u2026");
     // Only a whole line at the very end is the launcher's.
     EXPECT_EQ(jvmLines("not Failed to launch JVM\n", "Failed to launch JVM", 10),
               std::vector<WideString>{L"not Failed to launch JVM"});
