@@ -61,7 +61,8 @@ std::vector<std::wstring> classPathArguments(const std::wstring& launcher,
 const std::wstring couldNotStart =
     L"Hello could not start. Reinstalling Hello may help; the details follow.";
 const std::wstring jvmRefused =
-    L"The Java runtime refused to start Hello; its words follow. Reinstalling Hello may help.";
+    L"The Java runtime refused to start Hello, or Hello ended with an error; its words follow. "
+    L"Reinstalling Hello may help; if not, tell its makers what follows.";
 
 std::wstring runtimeMissing(const std::wstring& runtimeDir) {
     return L"Hello cannot start: its Java runtime is missing from \"" + runtimeDir +

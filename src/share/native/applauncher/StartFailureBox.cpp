@@ -56,8 +56,11 @@ WideString headline(const std::optional<StartFailure>& failure, const WideString
                (FileUtils::pathExists(failure->subject) ? L" cannot be read." : L" is missing.") +
                L" Reinstall " + app + L" to restore it.";
     case StartFailure::Kind::JvmRefused:
-        return L"The Java runtime refused to start " + app + L"; its words follow. Reinstalling " +
-               app + L" may help.";
+        // JLI_Launch also fails when the application's main method ends with an
+        // exception: the line names both, the Java runtime's words tell which.
+        return L"The Java runtime refused to start " + app + L", or " + app +
+               L" ended with an error; its words follow. Reinstalling " + app +
+               L" may help; if not, tell its makers what follows.";
     case StartFailure::Kind::InstallPathTooLong:
         return app + L" cannot start: its path is too long (" + std::to_wstring(failure->length) +
                L" characters; Windows starts programs from paths of at most " +

@@ -57,8 +57,8 @@ TEST(StartFailureBox, EachKindOfFailureHasItsPlainFirstLine) {
          L"Hello cannot start: its configuration file \"" + cfg +
              L"\" cannot be read. Reinstall Hello to restore it."},
         {{StartFailure::Kind::JvmRefused, L"jli", {}},
-         L"The Java runtime refused to start Hello; its words follow. Reinstalling Hello may "
-         L"help."},
+         L"The Java runtime refused to start Hello, or Hello ended with an error; its words "
+         L"follow. Reinstalling Hello may help; if not, tell its makers what follows."},
         {{StartFailure::Kind::InstallPathTooLong, launcher, {}, 300, 259},
          L"Hello cannot start: its path is too long (300 characters; Windows starts programs "
          L"from paths of at most 259). Move Hello into a folder with a shorter path, or install "
