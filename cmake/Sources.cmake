@@ -26,7 +26,9 @@ add_library(launcher_applauncher STATIC
     ${share_applauncher}/JvmLauncher.cpp
     ${share_applauncher}/JvmLauncherLib.cpp
     ${share_applauncher}/LaunchSequence.cpp
-    ${share_applauncher}/PackageFile.cpp)
+    ${share_applauncher}/PackageFile.cpp
+    ${share_applauncher}/StartFailure.cpp
+    ${share_applauncher}/StartFailureBox.cpp)
 target_include_directories(launcher_applauncher PUBLIC ${share_applauncher} ${platform_applauncher})
 target_link_libraries(launcher_applauncher PUBLIC launcher_common)
 
@@ -46,9 +48,12 @@ if(WIN32)
     target_link_libraries(launcher_common PUBLIC shell32 user32 kernel32)
     target_sources(launcher_applauncher PRIVATE
         ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
+        ${platform_applauncher}/WinFailureReport.cpp
         ${platform_applauncher}/WinJavaRuntime.cpp
         ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
+        ${platform_applauncher}/WinProcessorMismatch.cpp
+        ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     target_compile_definitions(launcher_applauncher PUBLIC "LAUNCHER_EXPORT=__declspec(dllexport)")
@@ -67,6 +72,7 @@ else()
         ${platform_applauncher}/LinuxJavaRuntime.cpp
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
+        ${platform_applauncher}/LinuxProcessorMismatch.cpp
         ${platform_applauncher}/LinuxRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).

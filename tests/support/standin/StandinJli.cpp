@@ -13,6 +13,11 @@
 //                         the Java runtime writes why it does not start
 //   STANDIN_STDERR_BYTES  that many bytes of lines of "x" written to standard error
 //                         after the report
+//   STANDIN_STDERR_LINE_BYTES  the length of those lines with their "\n" (64 when
+//                         unset; 0: one line without an end)
+//   STANDIN_STDERR_HEX    bytes given as hex digits, written to standard error after
+//                         the text, for bytes no variable can hold (NUL, UTF-16)
+//   STANDIN_CLOSE_STDERR  when set, closes standard error after writing to it
 //
 // The report has one "key=value" line per fact. Texts are written as the hex
 // digits of their bytes, a null pointer as "null" and an unset variable as
@@ -124,15 +129,32 @@ void writeStandardErrorIfAsked() {
     if (standin::envVariable("STANDIN_STDERR_TEXT", text)) {
         standin::writeStandardError(text);
     }
+    std::string hexBytes;
+    if (standin::envVariable("STANDIN_STDERR_HEX", hexBytes)) {
+        std::string bytes;
+        for (size_t at = 0; at + 1 < hexBytes.size(); at += 2) {
+            bytes.push_back(static_cast<char>(std::stoi(hexBytes.substr(at, 2), nullptr, 16)));
+        }
+        standin::writeStandardError(bytes);
+    }
     std::string count;
     if (standin::envVariable("STANDIN_STDERR_BYTES", count)) {
-        const std::string line = std::string(63, 'x') + "\n";
+        std::string lineBytes = "64";
+        standin::envVariable("STANDIN_STDERR_LINE_BYTES", lineBytes);
+        const long lineLength = std::atol(lineBytes.c_str());
+        const std::string line = lineLength > 0
+                                     ? std::string(static_cast<size_t>(lineLength - 1), 'x') + "\n"
+                                     : std::string(65536, 'x');
         std::string lines;
         for (long left = std::atol(count.c_str()); left > 0;
              left -= static_cast<long>(line.size())) {
             lines.append(line, 0, std::min(line.size(), static_cast<size_t>(left)));
         }
         standin::writeStandardError(lines);
+    }
+    std::string ignored;
+    if (standin::envVariable("STANDIN_CLOSE_STDERR", ignored)) {
+        standin::closeStandardError();
     }
 }
 

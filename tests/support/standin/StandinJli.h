@@ -16,5 +16,7 @@ unsigned long processId();
 std::FILE* openForWriting(const std::string& path);
 // Writes the bytes to standard error unchanged, as the Java runtime writes there.
 void writeStandardError(const std::string& bytes);
+// Closes standard error, as a native library that closes what it should not.
+void closeStandardError();
 
 } // namespace standin

@@ -35,4 +35,8 @@ void writeStandardError(const std::string& bytes) {
     std::fflush(stderr);
 }
 
+void closeStandardError() {
+    std::fclose(stderr);
+}
+
 } // namespace standin

@@ -72,4 +72,8 @@ void writeStandardError(const std::string& bytes) {
     }
 }
 
+void closeStandardError() {
+    CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
+}
+
 } // namespace standin

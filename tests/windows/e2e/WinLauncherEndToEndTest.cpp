@@ -58,6 +58,31 @@ std::vector<std::wstring> classPathArguments(const std::wstring& launcher,
     return expected;
 }
 
+// The plain first lines of the boxes of the image "Hello".
+const std::wstring couldNotStart =
+    L"Hello could not start. Reinstalling Hello may help; the details follow.";
+const std::wstring jvmRefused =
+    L"The Java runtime refused to start Hello, or Hello ended with an error; its words follow. "
+    L"Reinstalling Hello may help; if not, tell its makers what follows.";
+
+std::wstring runtimeMissing(const std::wstring& runtimeDir) {
+    return L"Hello cannot start: its Java runtime is missing from \"" + runtimeDir +
+           L"\". Reinstall Hello to restore it.";
+}
+
+std::wstring configurationUnusable(const std::wstring& path, bool missing) {
+    return L"Hello cannot start: its configuration file \"" + path +
+           (missing ? L"\" is missing." : L"\" cannot be read.") +
+           L" Reinstall Hello to restore it.";
+}
+
+// A box's text: its plain first line, an empty line, the launcher's message and,
+// when there are any, the Java runtime's lines after another empty line.
+std::wstring boxText(const std::wstring& headline, const std::wstring& message,
+                     const std::wstring& jvmLines = L"") {
+    return headline + L"\n\n" + message + (jvmLines.empty() ? L"" : L"\n\n" + jvmLines);
+}
+
 std::string describe(const std::vector<SeenBox>& boxes) {
     std::string text;
     for (const SeenBox& box : boxes) {
@@ -176,14 +201,14 @@ class WinLauncherE2eGui : public WinLauncherE2eBase {
 protected:
     // The launch fails before any restart: exit code 1, the plain message on
     // standard error, and one box with it from the launcher itself.
-    void expectFailure(const std::wstring& message) {
+    void expectFailure(const std::wstring& headline, const std::wstring& message) {
         std::vector<SeenBox> boxes;
         const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
         EXPECT_EQ(launcher->exitCode(), 1u);
         EXPECT_EQ(launcher->standardError(), e2e::toUtf8(message) + "\r\n");
         ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
         EXPECT_EQ(boxes[0].caption, L"Hello.exe");
-        EXPECT_EQ(boxes[0].text, message);
+        EXPECT_EQ(boxes[0].text, boxText(headline, message));
         EXPECT_EQ(boxes[0].processId, launcher->id());
         EXPECT_TRUE(report().empty()) << "the Java side ran";
     }
@@ -296,21 +321,24 @@ TEST_F(WinLauncherE2eGui, NulBytesAndOversizedFilesAreRefusedBeforeTheRestart) {
         std::string config;
         std::string packageFile;
         unsigned long long configSize;
+        std::wstring headline;
         std::wstring message;
     } cases[] = {
         {"java option",
          withNul("[Application]\napp.mainclass=hello.Main\n[JavaOptions]\n"
                  "java-options=-Da=\0b\n"),
-         "", 0,
+         "", 0, configurationUnusable(image.configPath(), false),
          L"Error parsing [" + image.configPath() +
              L"] file at 4: The value of java-options holds a NUL character"},
         {"main class", withNul("[Application]\r\napp.mainclass=h.Ma\0in\r\n"), "", 0,
+         configurationUnusable(image.configPath(), false),
          L"Error parsing [" + image.configPath() +
              L"] file at 2: The value of app.mainclass holds a NUL character"},
-        {"package name", classPathConfig, withNul("a\0b\r\n"), 0,
+        {"package name", classPathConfig, withNul("a\0b\r\n"), 0, couldNotStart,
          L"The first line of \"" + image.appDir() +
              L"\\.package\" file holds a NUL character, which no package name can hold"},
         {"oversized configuration", classPathConfig, "", 16 * 1024 * 1024 + 1,
+         configurationUnusable(image.configPath(), false),
          L"\"" + image.configPath() +
              L"\" file is too large: 16777217 bytes, more than the 16777216 bytes (16 MiB) that "
              L"the launcher reads"},
@@ -331,7 +359,7 @@ TEST_F(WinLauncherE2eGui, NulBytesAndOversizedFilesAreRefusedBeforeTheRestart) {
         EXPECT_EQ(launcher->exitCode(), 1u);
         EXPECT_TRUE(report().empty()) << "the Java side ran";
         ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
-        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].text, boxText(c.headline, c.message));
         EXPECT_EQ(boxes[0].processId, launcher->id()) << "restarted first";
         EXPECT_EQ(launcher->standardError(), e2e::toUtf8(c.message) + "\r\n");
     }
@@ -347,11 +375,11 @@ TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) 
     const StandinReport result = report();
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_NE(result.processId(), launcher->id()) << "no restart";
-    // The child fails and says so; the waiting launcher only passes its code on.
+    // The child fails and reports it; the waiting launcher shows the one box.
     ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
     EXPECT_EQ(boxes[0].caption, L"Hello.exe");
-    EXPECT_EQ(boxes[0].text, L"Failed to launch JVM");
-    EXPECT_EQ(boxes[0].processId, result.processId());
+    EXPECT_EQ(boxes[0].text, boxText(jvmRefused, L"Failed to launch JVM"));
+    EXPECT_EQ(boxes[0].processId, launcher->id());
     EXPECT_EQ(launcher->standardError(), "Failed to launch JVM\r\n");
 }
 
@@ -511,91 +539,190 @@ TEST_F(WinLauncherE2e, EachLauncherHandsOverCharactersBeyondTheCodePageInItsOwnE
 }
 
 // The launcher started as from Explorer or a shortcut: no standard error. The
-// stand-in behaves like a Java runtime that refuses to start: it writes its
-// reason to standard error and ends the process itself.
+// stand-in behaves like a Java runtime that refuses to start (it writes its
+// reason and returns a failure), one that ends the process during its start-up,
+// or an application that runs, writes and ends.
 class WinLauncherE2eNoStderrGui : public WinLauncherE2eGui {
 protected:
     WinLauncherE2eNoStderrGui() {
         standardError = e2e::StandardError::None;
         image.writeConfig(classPathConfig);
-        environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_ERROR_PIPE");
+        environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_FAILURE_REPORT");
     }
 
+    // The Java side writes the text and returns the code from JLI_Launch.
     void refuseToStart(const std::wstring& text, int code) {
         environment.set(L"STANDIN_STDERR_TEXT", text)
-            .set(L"STANDIN_EXIT_CODE", std::to_wstring(code))
-            .set(L"STANDIN_EXIT_PROCESS", L"1");
+            .set(L"STANDIN_EXIT_CODE", std::to_wstring(code));
+    }
+
+    // The Java side writes the text and ends the process with the code.
+    void writeAndExit(const std::wstring& text, int code) {
+        refuseToStart(text, code);
+        environment.set(L"STANDIN_EXIT_PROCESS", L"1");
     }
 
     // Runs the launcher, closing its boxes; the Java side must have run in the
-    // restarted child, without the mark of the pipe in its environment.
+    // restarted child, without the name of the report channel in its
+    // environment.
     std::unique_ptr<StartedProcess> runRestarted(std::vector<SeenBox>& boxes) {
         std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
         const StandinReport result = report();
         EXPECT_FALSE(result.empty()) << "the Java side never ran";
         if (!result.empty()) {
             EXPECT_NE(result.processId(), launcher->id()) << "no restart";
-            EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_ERROR_PIPE"), "unset");
+            EXPECT_EQ(result.value("env.TARVIK_LAUNCHER_FAILURE_REPORT"), "unset");
         }
         return launcher;
+    }
+
+    // One box, from the waiting launcher (the child has ended by then), with
+    // this text; exit code 1.
+    void expectOneBox(const std::wstring& text) {
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+        EXPECT_EQ(launcher->exitCode(), 1u);
+        ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+        EXPECT_EQ(boxes[0].caption, L"Hello.exe");
+        EXPECT_EQ(boxes[0].text, text);
+        EXPECT_EQ(boxes[0].processId, launcher->id());
+    }
+
+    void expectNoBoxAndExitCode(DWORD code) {
+        std::vector<SeenBox> boxes;
+        const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+        EXPECT_EQ(launcher->exitCode(), code);
+        EXPECT_TRUE(boxes.empty()) << describe(boxes);
     }
 };
 
 const std::wstring classNotFound = L"Error: Could not find or load main class x.Y\r\n"
                                    L"Caused by: java.lang.ClassNotFoundException: x.Y\r\n";
+const std::wstring classNotFoundLines = L"Error: Could not find or load main class x.Y\n"
+                                        L"Caused by: java.lang.ClassNotFoundException: x.Y";
+
+std::wstring hex(const std::string& bytes) {
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring text;
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 0xf];
+    }
+    return text;
+}
 
 TEST_F(WinLauncherE2eNoStderrGui, RuntimeThatRefusesToStartGetsOneBoxWithItsMessage) {
     refuseToStart(classNotFound, 1);
-    std::vector<SeenBox> boxes;
-    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
-    EXPECT_EQ(launcher->exitCode(), 1u);
-    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
-    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
-    EXPECT_EQ(boxes[0].text, L"Error: Could not find or load main class x.Y\n"
-                             L"Caused by: java.lang.ClassNotFoundException: x.Y");
-    // The waiting launcher shows it: the child has ended by then.
-    EXPECT_EQ(boxes[0].processId, launcher->id());
+    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM", classNotFoundLines));
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, FailedJvmLaunchInTheChildGetsExactlyOneBox) {
+    environment.set(L"STANDIN_EXIT_CODE", L"1");
+    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM"));
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, RuntimeThatEndsTheProcessDuringItsStartUpGetsOneBox) {
+    writeAndExit(L"Error occurred during initialization of VM\r\n"
+                 L"Could not reserve enough space for object heap\r\n",
+                 1);
+    expectOneBox(L"The Java runtime ended Hello while it was starting; its words follow. Check "
+                 L"the Java options of Hello, or reinstall it.\n\n"
+                 L"Error occurred during initialization of VM\n"
+                 L"Could not reserve enough space for object heap");
 }
 
 TEST_F(WinLauncherE2eNoStderrGui, ChildThatWritesAndEndsWithZeroGetsNoBox) {
-    refuseToStart(classNotFound, 0);
-    std::vector<SeenBox> boxes;
-    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
-    EXPECT_EQ(launcher->exitCode(), 0u);
+    writeAndExit(classNotFound, 0);
+    expectNoBoxAndExitCode(0);
+}
+
+// java.util.logging writes INFO to standard error; the application then ends
+// with its own code, which passes through without a box.
+TEST_F(WinLauncherE2eNoStderrGui, ApplicationThatLogsAndExitsWithThreeGetsNoBox) {
+    writeAndExit(L"Dec 25, 2026 9:00:00 AM hello.Main main\r\nINFO: started\r\n", 3);
+    expectNoBoxAndExitCode(3);
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, ApplicationEndedFromOutsideGetsNoBox) {
+    environment.set(L"STANDIN_STDERR_TEXT", L"INFO: running\r\n")
+        .set(L"STANDIN_SLEEP_MS", L"60000");
+    const std::unique_ptr<StartedProcess> launcher = start();
+    // The Java side runs once its report is complete: end it as Task Manager does.
+    StandinReport result;
+    ASSERT_TRUE(StandinReport::waitFor(reportPath, e2e::waitLimitMs, result))
+        << "the Java side never ran";
+    ASSERT_NE(result.processId(), launcher->id());
+    const HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, result.processId());
+    ASSERT_TRUE(child);
+    EXPECT_TRUE(TerminateProcess(child, 1));
+    CloseHandle(child);
+    std::wstring failure;
+    const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
+    EXPECT_TRUE(failure.empty()) << e2e::toUtf8(failure);
+    EXPECT_EQ(launcher->exitCode(), 1u);
     EXPECT_TRUE(boxes.empty()) << describe(boxes);
+}
+
+// A native library that closes standard error cannot take the report with it.
+TEST_F(WinLauncherE2eNoStderrGui, ClosedStandardErrorStillGetsTheBoxOfAFailedStart) {
+    refuseToStart(classNotFound, 1);
+    environment.set(L"STANDIN_CLOSE_STDERR", L"1");
+    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM", classNotFoundLines));
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, NulAndUtf16BytesDoNotCutTheBox) {
+    environment.set(L"STANDIN_EXIT_CODE", L"1")
+        .set(L"STANDIN_STDERR_HEX",
+             hex(std::string("progress\0\n", 10) +
+                 std::string("E\0r\0r\0o\0r\0:\0 \0t\0o\0o\0l\0\r\0\n\0", 26)));
+    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM", L"progress\uFFFD\nError: tool"));
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, ATenMebibyteLineIsCutToFitTheBox) {
+    environment.set(L"STANDIN_EXIT_CODE", L"1")
+        .set(L"STANDIN_STDERR_BYTES", L"10485760")
+        .set(L"STANDIN_STDERR_LINE_BYTES", L"0")
+        .set(L"STANDIN_STDERR_TEXT", L"Error: the start\r\n");
+    // The kept end of the output is one piece of the long line.
+    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM", std::wstring(199, L'x') + L"\u2026"));
+}
+
+TEST_F(WinLauncherE2eNoStderrGui, ADeepTraceShowsItsHeadlineAndItsLastLines) {
+    std::wstring trace = L"Exception in thread \"main\" java.lang.IllegalStateException: boom\r\n";
+    for (int i = 1; i <= 100; ++i) {
+        trace += L"\tat hello.Main.frame" + std::to_wstring(i) + L"(Main.java)\r\n";
+    }
+    refuseToStart(trace, 1);
+    // 40 lines in all: three of the launcher, an empty one, the headline, "…"
+    // and the last 34 frames.
+    std::wstring lines =
+        L"Exception in thread \"main\" java.lang.IllegalStateException: boom\n\u2026";
+    for (int i = 67; i <= 100; ++i) {
+        lines += L"\n    at hello.Main.frame" + std::to_wstring(i) + L"(Main.java)";
+    }
+    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM", lines));
 }
 
 TEST_F(WinLauncherE2eNoStderrGui,
        ChildWritingAMebibyteIsNeverBlockedAndOnFailureTheBoxShowsTheEnd) {
-    environment.set(L"STANDIN_STDERR_BYTES", L"1048576").set(L"STANDIN_EXIT_PROCESS", L"1");
+    environment.set(L"STANDIN_STDERR_BYTES", L"1048576");
     for (const int code : {0, 3}) {
         SCOPED_TRACE(code);
         environment.set(L"STANDIN_EXIT_CODE", std::to_wstring(code));
         std::vector<SeenBox> boxes;
         const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
-        EXPECT_EQ(launcher->exitCode(), static_cast<DWORD>(code));
+        EXPECT_EQ(launcher->exitCode(), code == 0 ? 0u : 1u);
         if (code == 0) {
             EXPECT_TRUE(boxes.empty()) << describe(boxes);
             continue;
         }
         ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
-        std::wstring lastLines;
-        for (int i = 0; i < 25; ++i) {
-            lastLines += (i ? L"\n" : L"") + std::wstring(63, L'x');
+        std::wstring lastLines = L"\u2026";
+        for (int i = 0; i < 35; ++i) {
+            lastLines += L"\n" + std::wstring(63, L'x');
         }
-        EXPECT_EQ(boxes[0].text, lastLines);
+        EXPECT_EQ(boxes[0].text, boxText(jvmRefused, L"Failed to launch JVM", lastLines));
     }
-}
-
-TEST_F(WinLauncherE2eNoStderrGui, FailedJvmLaunchInTheChildGetsExactlyOneBox) {
-    environment.set(L"STANDIN_EXIT_CODE", L"1");
-    std::vector<SeenBox> boxes;
-    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
-    EXPECT_EQ(launcher->exitCode(), 1u);
-    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
-    EXPECT_EQ(boxes[0].caption, L"Hello.exe");
-    EXPECT_EQ(boxes[0].text, L"Failed to launch JVM");
-    EXPECT_EQ(boxes[0].processId, launcher->id());
 }
 
 TEST_F(WinLauncherE2eGui, WithRedirectedStandardErrorTheRuntimesMessageGoesThereAndNoBoxShows) {
@@ -773,30 +900,34 @@ TEST_F(WinLauncherE2eGui, CommandLinePastTheLimitAfterQuotingFailsWithAMessage) 
     EXPECT_EQ(launcher.exitCode(), 1u);
     EXPECT_EQ(launcher.standardError(), e2e::toUtf8(message) + "\r\n");
     ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
-    EXPECT_EQ(boxes[0].text, message);
+    EXPECT_EQ(boxes[0].text, boxText(couldNotStart, message));
     EXPECT_EQ(boxes[0].processId, launcher.id());
     EXPECT_TRUE(report().empty()) << "the Java side ran";
 }
 
 TEST_F(WinLauncherE2eGui, MissingConfigurationFails) {
-    expectFailure(L"Error opening \"" + image.configPath() + L"\" file: No such file or directory");
+    expectFailure(configurationUnusable(image.configPath(), true),
+                  L"Error opening \"" + image.configPath() + L"\" file: No such file or directory");
 }
 
 TEST_F(WinLauncherE2eGui, RuntimeWithoutJavaLauncherLibraryFails) {
     image.writeConfig(classPathConfig);
     ASSERT_TRUE(DeleteFileW(image.runtimeLibraryPath().c_str()));
-    expectFailure(L"Failed to find JVM in \"" + image.root() + L"\\runtime\" directory.");
+    expectFailure(runtimeMissing(image.root() + L"\\runtime"),
+                  L"Failed to find JVM in \"" + image.root() + L"\\runtime\" directory.");
 }
 
 TEST_F(WinLauncherE2eGui, MalformedSectionHeaderFails) {
     image.writeConfig("[Application]\napp.mainclass=hello.Main\n[JavaOptions\n");
-    expectFailure(L"Error parsing [" + image.configPath() + L"] file at 3: Missing ']' character");
+    expectFailure(configurationUnusable(image.configPath(), false),
+                  L"Error parsing [" + image.configPath() + L"] file at 3: Missing ']' character");
 }
 
 TEST_F(WinLauncherE2eGui, PackageFileThatIsADirectoryFails) {
     image.writeConfig(classPathConfig);
     e2e::makeDirectories(image.appDir() + L"\\.package");
-    expectFailure(L"Error opening \"" + image.appDir() + L"\\.package\" file: Permission denied");
+    expectFailure(couldNotStart,
+                  L"Error opening \"" + image.appDir() + L"\\.package\" file: Permission denied");
 }
 
 // What is not a regular file is refused at once, with the message of a file that
@@ -811,11 +942,17 @@ TEST_F(WinLauncherE2eGui, FilesThatAreNotRegularFilesAreRefused) {
         classPathConfigWith("app.runtime=" + e2e::toUtf8(special) + "\\fifo-runtime"));
     const struct {
         const e2e::LauncherImage& image;
+        std::wstring headline;
         std::wstring message;
     } cases[] = {
-        {fifoConfig, L"Error opening \"" + fifoConfig.configPath() + L"\" file: Invalid argument"},
-        {zeroConfig, L"Error opening \"" + zeroConfig.configPath() + L"\" file: Invalid argument"},
-        {image, L"Failed to find JVM in \"" + special + L"\\fifo-runtime\" directory."},
+        // Wine's GetFileAttributesW finds no FIFO or device, so the box calls the
+        // file missing; Windows has no such files.
+        {fifoConfig, configurationUnusable(fifoConfig.configPath(), true),
+         L"Error opening \"" + fifoConfig.configPath() + L"\" file: Invalid argument"},
+        {zeroConfig, configurationUnusable(zeroConfig.configPath(), true),
+         L"Error opening \"" + zeroConfig.configPath() + L"\" file: Invalid argument"},
+        {image, runtimeMissing(special + L"\\fifo-runtime"),
+         L"Failed to find JVM in \"" + special + L"\\fifo-runtime\" directory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(e2e::toUtf8(c.image.root()));
@@ -826,7 +963,7 @@ TEST_F(WinLauncherE2eGui, FilesThatAreNotRegularFilesAreRefused) {
         EXPECT_EQ(launcher->exitCode(), 1u);
         EXPECT_EQ(launcher->standardError(), e2e::toUtf8(c.message) + "\r\n");
         ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
-        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].text, boxText(c.headline, c.message));
         EXPECT_TRUE(report().empty()) << "the Java side ran";
     }
 }
@@ -842,7 +979,73 @@ TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
     EXPECT_EQ(message.rfind("GetProcAddress(", 0), 0u) << message;
     ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
     EXPECT_EQ(boxes[0].caption, L"Hello.exe");
-    EXPECT_EQ(e2e::toUtf8(boxes[0].text) + "\r\n", message);
+    EXPECT_EQ(boxes[0].text,
+              boxText(couldNotStart, e2e::fromUtf8(message.substr(0, message.size() - 2))));
+}
+
+// The head of a PE file for another processor: the MS-DOS header that points to
+// the PE signature and the machine field behind it. The loader refuses it as it
+// refuses a whole library for another processor, with ERROR_BAD_EXE_FORMAT.
+std::string peHeadFor(unsigned short machine) {
+    std::string bytes(1024, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3c] = 0x40;
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    bytes[0x44] = static_cast<char>(machine & 0xff);
+    bytes[0x45] = static_cast<char>(machine >> 8);
+    return bytes;
+}
+
+#if defined(__aarch64__) || defined(_M_ARM64)
+const wchar_t* const ownProcessor = L"ARM64";
+#else
+const wchar_t* const ownProcessor = L"x64";
+#endif
+
+// The commonest mistake on Windows on Arm: a runtime for x64 beside the ARM64
+// launcher, and the other ways round, in a direct start and in a restart.
+TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
+    image.writeConfig(classPathConfig);
+    const struct {
+        unsigned short machine;
+        const wchar_t* name;
+    } machines[] = {{0x8664, L"x64"}, {0xaa64, L"ARM64"}, {0x014c, L"x86"}};
+    for (const auto& machine : machines) {
+        if (std::wstring(machine.name) == ownProcessor) {
+            continue;
+        }
+        for (const bool restart : {false, true}) {
+            SCOPED_TRACE(e2e::toUtf8(machine.name) + (restart ? " restart" : " direct"));
+            const std::wstring library =
+                temp / (std::wstring(L"foreign-") + machine.name + L".dll");
+            e2e::writeFile(library, peHeadFor(machine.machine));
+            image.useRuntimeLibrary(library);
+            environment.set(L"PATH", restart ? pathWithoutAppDir : pathWithAppDir());
+            std::vector<SeenBox> boxes;
+            const std::unique_ptr<StartedProcess> launcher = runClosingBoxes({}, boxes);
+            EXPECT_EQ(launcher->exitCode(), 1u);
+            EXPECT_TRUE(report().empty()) << "the Java side ran";
+            const std::string message = launcher->standardError();
+            const std::string start = "LoadLibraryW(" + e2e::toUtf8(image.runtimeLibraryPath()) +
+                                      ") failed. System error [193](";
+            ASSERT_EQ(message.rfind(start, 0), 0u) << message;
+            ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+            EXPECT_EQ(boxes[0].processId, launcher->id());
+            std::wstring shown = e2e::fromUtf8(message.substr(0, message.size() - 2));
+            for (size_t at = shown.find(L"%1"); at != std::wstring::npos; at = shown.find(L"%1")) {
+                shown.replace(at, 2, image.runtimeLibraryPath());
+            }
+            EXPECT_EQ(boxes[0].text,
+                      boxText(L"The Java runtime in \"" + image.root() + L"\\runtime\" is for " +
+                                  machine.name + L" processors; this copy of Hello is for " +
+                                  ownProcessor + L" processors. Install the " + ownProcessor +
+                                  L" version of Hello, or put a Java runtime for " + ownProcessor +
+                                  L" into that folder.",
+                              shown));
+            EXPECT_EQ(boxes[0].text.find(L"%1"), std::wstring::npos);
+        }
+    }
 }
 
 // An image whose launcher path is longer than MAX_PATH. Windows starts no program
@@ -931,8 +1134,11 @@ TEST_F(WinLauncherE2eDeepGui, UnderWineTheRestartBeyondMaxPathFailsWithAMessage)
     EXPECT_EQ(boxes[0].processId, launcher->id());
     const std::wstring start = L"CreateProcess[suspended][visible][inherit](" + shortLauncherPath +
                                L", " + shortLauncherPath + L") failed.";
-    EXPECT_EQ(boxes[0].text.rfind(start, 0), 0u) << e2e::toUtf8(boxes[0].text);
-    EXPECT_EQ(launcher->standardError(), e2e::toUtf8(boxes[0].text) + "\r\n");
+    const std::string message = launcher->standardError();
+    EXPECT_EQ(message.rfind(e2e::toUtf8(start), 0), 0u) << message;
+    ASSERT_GE(message.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              boxText(couldNotStart, e2e::fromUtf8(message.substr(0, message.size() - 2))));
 }
 
 } // namespace

@@ -161,21 +161,34 @@ TEST_F(WinAppGui, SuccessShowsNoMessageBox) {
     EXPECT_TRUE(watcher.stop().empty());
 }
 
-// A console program reports a failure on its standard error alone, whether it would
-// show the box itself or leave it to a waiting launcher: no box, which would hang a
-// script that waits for it. The launch function learns the kind it runs in.
+// A console program reports a failure on its standard error alone, whether its box
+// would be shown here or handed to a waiting launcher: no box, which would hang a
+// script that waits for it, and nothing handed over. The launch function learns the
+// kind it runs in.
+bool boxHandedOver = false;
+
+WideString plainBoxText(const std::exception_ptr&, const std::string& message) {
+    return tstrings::decodeUtf8(message);
+}
+
+void handOverBox(const WideString&, const std::string&) {
+    boxHandedOver = true;
+}
+
 TEST_F(WinAppGui, ConsoleProgramShowsNoMessageBoxAndWritesTheMessageToStandardError) {
     MessageBoxWatcher watcher(false);
-    for (const app::ErrorBox errorBox : {app::ShowErrorBox, app::LeaveErrorBoxToParent}) {
-        SCOPED_TRACE(errorBox);
+    static const app::FailureBox handedOver{&plainBoxText, &handOverBox};
+    for (const app::FailureBox* failureBox : {&app::plainFailureBox(), &handedOver}) {
+        SCOPED_TRACE(failureBox == &handedOver ? "handed over" : "shown here");
         kindSeenInTheLaunch = app::GuiProgram;
         const test::StandardStreamCapture captured(LogPlatform::standardError());
         const int code =
-            app::wlaunch(std::nothrow, failAfterNotingTheKind, errorBox, app::ConsoleProgram);
+            app::wlaunch(std::nothrow, failAfterNotingTheKind, *failureBox, app::ConsoleProgram);
         EXPECT_EQ(code, 1);
         EXPECT_EQ(kindSeenInTheLaunch, app::ConsoleProgram);
         EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureText) + "\n");
     }
+    EXPECT_FALSE(boxHandedOver);
     // Nor does anything else that asks for a box get one.
     app::showErrorBox(failureText);
     EXPECT_TRUE(watcher.stop().empty());

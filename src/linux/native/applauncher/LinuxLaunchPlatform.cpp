@@ -158,8 +158,13 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
 // replaces the process image, so its exit code is the launcher's. The arguments
 // go on as this process received them, byte for byte; `args` holds the same
 // arguments decoded.
-[[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
+WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
+    return launcherPath;
+}
+
+[[noreturn]] void LaunchPlatform::restartLauncher(const WideString&, const WideString& program,
                                                   const StringArray&) {
+    const WideString& launcherPath = program;
     const std::string path = tstrings::encodeAnsi(launcherPath);
     std::vector<std::string> args = SysInfo::commandArgBytes();
     std::vector<char*> argv;

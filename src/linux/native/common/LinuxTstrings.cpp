@@ -235,4 +235,10 @@ WideString decodeLocale(const std::string& bytes) {
     });
 }
 
+WideString decodeAnsiLeniently(const std::string& bytes) {
+    // A byte that does not decode keeps its escape unit, which a reader of the
+    // text replaces.
+    return decodeLocale(bytes);
+}
+
 } // namespace tstrings

@@ -8,6 +8,7 @@
 #include "JvmLauncher.h"
 #include "Log.h"
 #include "PlatformConventions.h"
+#include "StartFailure.h"
 #include "SysInfo.h"
 
 namespace {
@@ -36,7 +37,8 @@ WideString findJvmLib(const CfgFile& cfgFile, const WideString& defaultRuntimePa
             return path;
         }
     }
-    JP_THROW_MESSAGE(L"Failed to find JVM in \"" << runtimePath << L"\" directory.");
+    JP_THROW_START_FAILURE(StartFailure::Kind::RuntimeMissing, runtimePath,
+                           L"Failed to find JVM in \"" << runtimePath << L"\" directory.");
 }
 
 } // namespace
@@ -104,7 +106,12 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
     macros[L"ROOTDIR"] = PlatformConventions::directoryMacroValue(imageRoot);
     return whileDoing(
         JP_SOURCE_POSITION, [&cfgFilePath] { return L"reading \"" + cfgFilePath + L"\" file"; },
-        [&] { return std::make_unique<CfgFile>(CfgFile::load(cfgFilePath).expandMacros(macros)); });
+        [&] {
+            return std::make_unique<CfgFile>(
+                explainFailure(StartFailure::Kind::ConfigurationUnusable, cfgFilePath,
+                               [&cfgFilePath] { return CfgFile::load(cfgFilePath); })
+                    .expandMacros(macros));
+        });
 }
 
 std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {

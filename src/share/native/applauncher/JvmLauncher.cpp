@@ -15,6 +15,7 @@
 #include "Log.h"
 #include "PlatformConventions.h"
 #include "ScopedResource.h"
+#include "StartFailure.h"
 #include "SysInfo.h"
 
 namespace {
@@ -321,6 +322,7 @@ void Jvm::launch(const JvmlLauncherApiTable& api) const {
     const DllFunction<void*> jliLaunch(Dll(jvmLibraryPath), L"JLI_Launch");
 
     if (startJvmFromBuffer(block.get(), jliLaunch) != 0) {
-        JP_THROW_MESSAGE(L"Failed to launch JVM");
+        JP_THROW_START_FAILURE(StartFailure::Kind::JvmRefused, jvmLibraryPath,
+                               L"Failed to launch JVM");
     }
 }

@@ -22,9 +22,16 @@ struct UserConfigRoot {
 // The roots in the order searched, before the application directory.
 const std::vector<UserConfigRoot>& userConfigRoots();
 
-// Starts the launcher again in the environment as it now is, with the same
-// arguments, and ends this process with the restarted instance's exit code.
-[[noreturn]] void restartLauncher(const WideString& launcherPath, const StringArray& args);
+// The path by which the launcher at `launcherPath` starts itself again: the path
+// itself, or on Windows its short form when the path is too long to start a
+// program by (raised when it has none). The restarted instance knows itself by it.
+WideString restartProgramOf(const WideString& launcherPath);
+
+// Starts the launcher at `launcherPath` again by `program`, in the environment as
+// it now is, with the same arguments, and ends this process with the restarted
+// instance's exit code.
+[[noreturn]] void restartLauncher(const WideString& launcherPath, const WideString& program,
+                                  const StringArray& args);
 
 // The process id that this process writes into the restart mark of the
 // instance it restarts, and the one that a restarted instance finds there when

@@ -17,6 +17,7 @@
 #include "PackageFile.h"
 #include "PlatformConventions.h"
 #include "RuntimeLibraries.h"
+#include "StartFailure.h"
 #include "SysInfo.h"
 
 namespace {
@@ -84,10 +85,11 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
     // that cannot be used fails before any restart.
     std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(*cfg);
     if (restarting) {
-        SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
+        const WideString program = LaunchPlatform::restartProgramOf(launcherPath);
+        SysInfo::setEnvVariable(restartMarker, restartMarkOf(program));
         jvm->applyEnvironment();
         jvm.reset();
-        LaunchPlatform::restartLauncher(launcherPath, args);
+        LaunchPlatform::restartLauncher(launcherPath, program, args);
     }
     LaunchPlatform::prepareInProcessStart(jvm->libraryPath());
     loadRuntimeAndLaunch(*jvm);
@@ -113,14 +115,25 @@ bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {
     return !forbidden;
 }
 
+namespace {
+
+// A library of the runtime that does not load is the runtime's failure.
+Dll loadRuntimeLibrary(const WideString& path) {
+    return explainFailure(StartFailure::Kind::RuntimeUnloadable, path,
+                          [&path] { return loadDll(path); });
+}
+
+} // namespace
+
 void loadRuntimeAndLaunch(const Jvm& jvm) {
-    const Dll javaLauncher = loadDll(jvm.libraryPath());
+    const Dll javaLauncher = loadRuntimeLibrary(jvm.libraryPath());
     std::optional<Dll> splashScreen;
     if (jvm.hasSplashArgument()) {
         // The JVM library is loaded only so that the splash screen library finds
         // it in memory; the splash screen library stays loaded for the run.
-        const Dll serverJvm = loadDll(JavaRuntime::serverJvmLibraryOf(jvm.libraryPath()));
-        splashScreen = loadDll(JavaRuntime::splashScreenLibraryOf(jvm.libraryPath()));
+        const Dll serverJvm =
+            loadRuntimeLibrary(JavaRuntime::serverJvmLibraryOf(jvm.libraryPath()));
+        splashScreen = loadRuntimeLibrary(JavaRuntime::splashScreenLibraryOf(jvm.libraryPath()));
     }
     jvm.launch();
 }

@@ -113,11 +113,28 @@ std::string makeMessage(const std::string& message, const char* label, const voi
 
 SysError::SysError(const WideString& message, const void* function, ErrorCode code,
                    const char* label)
-    : std::runtime_error(makeMessage(errorMessageText(message), label, function, code)) {}
+    : std::runtime_error(makeMessage(errorMessageText(message), label, function, code)),
+      errorCode(code) {}
 
 SysError SysError::describedBy(const WideString& message, ErrorCode code,
                                const std::string& description, const char* label) {
     std::string tail = label ? label : "Some error";
     tail += " [" + decimal(code) + "](system error " + decimal(code) + " (" + description + "))";
-    return SysError(ComposedText{}, combineMessages(errorMessageText(message), tail));
+    return SysError(ComposedText{}, combineMessages(errorMessageText(message), tail), code);
+}
+
+std::vector<SysError::ErrorCode> systemErrorCodes(const std::exception& error) {
+    std::vector<SysError::ErrorCode> codes;
+    if (const auto* systemError = dynamic_cast<const SysError*>(&error)) {
+        codes.push_back(systemError->code());
+    }
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::exception& nested) {
+        const std::vector<SysError::ErrorCode> inner = systemErrorCodes(nested);
+        codes.insert(codes.end(), inner.begin(), inner.end());
+    } catch (...) {
+        // Not one of ours: it has no code.
+    }
+    return codes;
 }

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "MessageText.h"
 #include "SourcePosition.h"
@@ -57,6 +59,7 @@ std::string runtimeErrorText();
 // A failed system call. The message is composed from what failed, the label, the
 // error code and the system's description of that code, e.g.
 // "LoadLibraryW(x.dll) failed. System error [126](system error 126 (...))".
+// The message is for people; the code is kept for callers that branch on it.
 class SysError : public std::runtime_error {
 public:
     using ErrorCode = std::uint32_t;
@@ -86,10 +89,35 @@ public:
     // Windows, errno on Linux).
     static ErrorCode lastErrorCode();
 
+    // The code the failed call left (GetLastError on Windows, errno on Linux).
+    ErrorCode code() const noexcept { return errorCode; }
+
 private:
     struct ComposedText {};
-    SysError(ComposedText, const std::string& text) : std::runtime_error(text) {}
+    SysError(ComposedText, const std::string& text, ErrorCode code)
+        : std::runtime_error(text), errorCode(code) {}
+
+    ErrorCode errorCode;
 };
+
+// The codes of the system errors in `error` and in the errors nested in it
+// (std::nested_exception), outermost first; empty when there is none.
+std::vector<SysError::ErrorCode> systemErrorCodes(const std::exception& error);
+
+// Raises a copy of `error` with `cause` nested in it (std::rethrow_if_nested gives
+// it back); without a cause, `error` alone. The copy is still an `Error`, so every
+// catch site sees it as before.
+template <class Error>
+[[noreturn]] void throwWithCause(const Error& error, std::exception_ptr cause) {
+    if (!cause) {
+        throw error;
+    }
+    try {
+        std::rethrow_exception(cause);
+    } catch (...) {
+        std::throw_with_nested(error);
+    }
+}
 
 // Joins two message parts: the first without trailing blanks and the second
 // without surrounding blanks, with ". " between them (" " after a punctuation

@@ -13,6 +13,8 @@ namespace {
 // The message of the failure being reported; it points into the frame of
 // app::launch and is cleared before that text dies.
 const std::string* lastErrorMsgSlot = nullptr;
+// The failure whose message that is, for an appender that explains it.
+std::exception_ptr lastErrorSlot;
 
 // The debug console form of a record: "[LEVEL] File:Line: message".
 class StandardLogAppender : public LogAppender {
@@ -39,7 +41,10 @@ NopLogAppender nopLogAppender;
 class ResetLastErrorMsgAtEndOfScope {
 public:
     ResetLastErrorMsgAtEndOfScope() = default;
-    ~ResetLastErrorMsgAtEndOfScope() { lastErrorMsgSlot = nullptr; }
+    ~ResetLastErrorMsgAtEndOfScope() {
+        lastErrorMsgSlot = nullptr;
+        lastErrorSlot = nullptr;
+    }
     ResetLastErrorMsgAtEndOfScope(const ResetLastErrorMsgAtEndOfScope&) = delete;
     ResetLastErrorMsgAtEndOfScope& operator=(const ResetLastErrorMsgAtEndOfScope&) = delete;
 };
@@ -76,6 +81,10 @@ std::string lastErrorMsg() {
     return lastErrorMsgSlot ? *lastErrorMsgSlot : std::string();
 }
 
+std::exception_ptr lastError() {
+    return lastErrorSlot;
+}
+
 LogAppender& lastErrorLogAppender() {
     return theLastErrorLogAppender;
 }
@@ -101,6 +110,7 @@ int launch(const std::nothrow_t&, LaunchFunction launchFunction,
         // non-ASCII text (a path, say) reaches the user unchanged.
         errorMsg = error.plainMessage();
         lastErrorMsgSlot = &errorMsg;
+        lastErrorSlot = std::current_exception();
         if (const auto* runtimeError = dynamic_cast<const std::runtime_error*>(&error)) {
             reportException(JP_SOURCE_POSITION, *runtimeError);
         } else {
@@ -109,6 +119,7 @@ int launch(const std::nothrow_t&, LaunchFunction launchFunction,
     } catch (const std::runtime_error& error) {
         errorMsg = runtimeErrorText();
         lastErrorMsgSlot = &errorMsg;
+        lastErrorSlot = std::current_exception();
         reportException(JP_SOURCE_POSITION, error);
     } catch (const std::bad_alloc&) {
         // Memory ran out in a step that does not name itself. What the launch
@@ -120,6 +131,7 @@ int launch(const std::nothrow_t&, LaunchFunction launchFunction,
     } catch (...) {
         errorMsg = "Unknown error";
         lastErrorMsgSlot = &errorMsg;
+        lastErrorSlot = std::current_exception();
         reportUnknownException(JP_SOURCE_POSITION);
     }
     return 1;

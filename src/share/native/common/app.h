@@ -3,6 +3,7 @@
 // and the exit code 1.
 #pragma once
 
+#include <exception>
 #include <new>
 #include <string>
 
@@ -23,6 +24,8 @@ bool isLoggingRequested();
 
 // The message of the failure being reported (UTF-8), or empty outside a failure.
 std::string lastErrorMsg();
+// The failure being reported, or null outside a failure.
+std::exception_ptr lastError();
 
 // Ignores the record and writes lastErrorMsg() and a newline to standard error.
 LogAppender& lastErrorLogAppender();

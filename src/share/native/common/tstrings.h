@@ -28,6 +28,11 @@ std::string encodeAnsi(const WideString& text);
 // The same; `lostCharacters` tells whether any character became the substitute.
 std::string encodeAnsi(const WideString& text, bool& lostCharacters);
 
+// Decodes narrow text of the ANSI code page (Windows) or the locale's encoding
+// (Linux), as another program writes it to a pipe; never fails: what does not
+// decode becomes a substitute (U+FFFD or the platform's own).
+WideString decodeAnsiLeniently(const std::string& bytes);
+
 // printf-style formatting with the C library's wide printf; "%ls" takes a wide
 // text on every platform.
 WideString formatText(const wchar_t* format, ...);

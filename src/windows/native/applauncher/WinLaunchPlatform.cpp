@@ -4,16 +4,21 @@
 #include "LaunchPlatform.h"
 
 #include <memory>
+#include <optional>
 
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
 #include "Executor.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "StartFailureBox.h"
+#include "SysInfo.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
 #include "WinExecutorWithMsgLoop.h"
+#include "WinFailureReport.h"
 #include "WinHeaders.h"
+#include "WinRestartPath.h"
 #include "WinScopedHandle.h"
 
 #include <tlhelp32.h>
@@ -49,17 +54,22 @@ ScopedHandle createKillOnCloseJob() {
     return job;
 }
 
-// What a failed child wrote to the pipe is the only trace of its failure that a
-// launcher without a standard error can give: the Java runtime writes its reason
-// there and ends the process itself.
-// Whatever happens here, the launcher still exits with the child's code.
-void showChildFailure(ChildErrorCapture& capture, int code) {
+// One box when the child's start failed, none when the application ran and
+// ended: the child's report says so, or, when the Java runtime ended the process
+// during its start-up, its words on the captured standard error. Whatever
+// happens here, the launcher still exits with the child's code.
+void showFailureOfChild(const WideString& launcherPath, const FailureReport* report,
+                        ChildErrorCapture* capture, int code) {
     try {
-        const WideString text = ChildErrorCapture::lastLines(capture.finish());
-        if (code != 0 && !text.empty()) {
-            LOG_TRACE(L"The restarted launcher failed with exit code "
-                      << static_cast<unsigned>(code) << L": " << text);
-            app::showErrorBox(text);
+        const std::optional<StartFailureBox::ChildReport> reported =
+            report ? report->read() : std::nullopt;
+        const std::string captured = capture ? capture->finish() : std::string();
+        const std::optional<WideString> box = StartFailureBox::boxAfterChild(
+            reported, capture ? &captured : nullptr, code, launcherPath);
+        if (box) {
+            LOG_TRACE(L"The restarted launcher's start failed, exit code "
+                      << static_cast<unsigned>(code) << L": " << *box);
+            app::showErrorBox(*box);
         }
     }
     JP_CATCH_ALL
@@ -92,10 +102,17 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     return roots;
 }
 
+WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
+    return RestartPath::choose(launcherPath, launcherPath.size() > RestartPath::longest
+                                                 ? RestartPath::shortFormOf(launcherPath)
+                                                 : WideString());
+}
+
 [[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
+                                                  const WideString& program,
                                                   const StringArray& args) {
     const ScopedHandle job = createKillOnCloseJob();
-    Executor executor(launcherPath);
+    Executor executor(program);
     // The child shares this launcher's console; a console launcher started without
     // one starts its child without one too, where the system would open a console
     // window for it.
@@ -103,25 +120,28 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
     executor.setDetached(console && !hasConsole());
     executor.arguments() = args;
-    // With a console or a redirected standard error the child writes there itself. A
-    // console launcher never catches it: it shows no box, and its child shares its
-    // console and standard handles.
+    // The child reports a failed start; this launcher shows the box. A console
+    // launcher shows none: the child writes its failure to the console and standard
+    // handles that it shares with this launcher.
+    const std::unique_ptr<FailureReport> report = console ? nullptr : FailureReport::create();
+    // With a console or a redirected standard error the child writes there itself.
     const bool showsChildErrors = !console && !ChildErrorCapture::hasUsableStandardError();
     const std::unique_ptr<ChildErrorCapture> capture =
         showsChildErrors ? ChildErrorCapture::create() : nullptr;
     if (capture) {
         executor.setStandardError(capture->childEnd());
     }
-    executor.setProcessCreatedCallback([&capture](HANDLE) {
+    executor.setProcessCreatedCallback([&capture, &report](HANDLE) {
         if (capture) {
             capture->childStarted();
+        }
+        if (report) {
+            report->childStarted();
         }
         enableConsoleCtrlHandler();
     });
     const int code = RunExecutorWithMsgLoop::apply(executor);
-    if (capture) {
-        showChildFailure(*capture, code);
-    }
+    showFailureOfChild(launcherPath, report.get(), capture.get(), code);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
 }

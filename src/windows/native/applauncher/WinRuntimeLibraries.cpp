@@ -3,6 +3,8 @@
 // specific code).
 #include "WinRuntimeLibraries.h"
 
+#include <exception>
+
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
@@ -23,12 +25,22 @@ using AddDllDirectoryFunction = void*(WINAPI*)(const wchar_t*);
 } // namespace
 
 Dll loadDll(const WideString& path) {
+    std::exception_ptr firstFailure;
     try {
         return loadDllWithAddDllDirectory(path);
     } catch (const std::exception&) {
-        // The second method is the fallback; only its failure is reported.
+        // The second method is the fallback; only its failure is reported, but
+        // the first one's error goes with it: its code tells more of the library
+        // (a library for another processor) than a PATH that is not set.
+        firstFailure = std::current_exception();
     }
-    return loadDllWithAlteredPATH(path);
+    try {
+        return loadDllWithAlteredPATH(path);
+    } catch (const JpError<SysError>& error) {
+        throwWithCause(error, firstFailure);
+    } catch (const JpError<std::runtime_error>& error) {
+        throwWithCause(error, firstFailure);
+    }
 }
 
 Dll loadDllWithAddDllDirectory(const WideString& path) {

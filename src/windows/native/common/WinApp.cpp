@@ -83,13 +83,27 @@ WideString boxCaption() {
 
 class LastErrorGuiLogAppender : public LogAppender {
 public:
+    explicit LastErrorGuiLogAppender(const app::FailureBox& box) : box(box) {}
+
     void append(const LogEntry&) override {
         try {
-            app::showErrorBox(tstrings::decodeUtf8(app::lastErrorMsg()));
+            const std::string message = app::lastErrorMsg();
+            box.deliver(box.text(app::lastError(), message), message);
         }
         JP_CATCH_ALL
     }
+
+private:
+    const app::FailureBox& box;
 };
+
+WideString plainText(const std::exception_ptr&, const std::string& message) {
+    return tstrings::decodeUtf8(message);
+}
+
+void showHere(const WideString& text, const std::string&) {
+    app::showErrorBox(text);
+}
 
 // Hands the failure record to the last-error appenders, but not a record that
 // their own work writes (a failure they report while the message goes out):
@@ -129,15 +143,21 @@ app::ProgramKind runningProgramKind = app::GuiProgram;
 
 namespace app {
 
+const FailureBox& plainFailureBox() {
+    static const FailureBox box{&plainText, &showHere};
+    return box;
+}
+
 int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
-    return wlaunch(nothrow, launchFunction, ShowErrorBox);
+    return wlaunch(nothrow, launchFunction, plainFailureBox());
 }
 
-int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction, ErrorBox errorBox) {
-    return wlaunch(nothrow, launchFunction, errorBox, GuiProgram);
+int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction,
+            const FailureBox& failureBox) {
+    return wlaunch(nothrow, launchFunction, failureBox, GuiProgram);
 }
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox errorBox,
+int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, const FailureBox& failureBox,
             ProgramKind kind) {
     runningProgramKind = kind;
     std::unique_ptr<Console> console;
@@ -147,9 +167,9 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, ErrorBox error
         }
     }
     JP_CATCH_ALL
-    LastErrorGuiLogAppender lastErrorGuiLogAppender;
+    LastErrorGuiLogAppender lastErrorGuiLogAppender(failureBox);
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    LogAppender* const lastError = errorBox == ShowErrorBox && kind == GuiProgram
+    LogAppender* const lastError = kind == GuiProgram
                                        ? static_cast<LogAppender*>(&lastErrorLogAppenders)
                                        : &lastErrorLogAppender();
     OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);

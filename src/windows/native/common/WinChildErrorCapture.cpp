@@ -4,25 +4,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "ErrorHandling.h"
 #include "Log.h"
 
 namespace {
 
-// The variable that tells the child which of its handles is the pipe; its value
-// is the handle's number, which an inherited handle keeps in the child.
-const wchar_t markerVariable[] = L"TARVIK_LAUNCHER_ERROR_PIPE";
+// The end of a line that the kept text starts inside is kept from this length
+// on: a box shows that much of a line and more.
+constexpr size_t partOfALineKept = 1024;
 
 // The pipe's buffer; the drain empties it as fast as the child fills it.
-constexpr DWORD pipeBufferBytes = 64 * 1024;
-
-WideString handleNumber(HANDLE handle) {
-    MessageText number;
-    number << reinterpret_cast<std::uintptr_t>(handle);
-    return number.take();
-}
+constexpr DWORD pipeBufferBytes = 1024 * 1024;
 
 // A name no other pipe has: the first instance of it is ours alone.
 WideString uniquePipeName() {
@@ -41,23 +34,8 @@ ScopedHandle createEvent() {
     return event;
 }
 
-bool isBlank(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\r';
-}
-
 bool isUtf8Continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-WideString decodeAnsi(const std::string& bytes) {
-    const int length = static_cast<int>(bytes.size());
-    const int needed = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
-    if (needed <= 0) {
-        return WideString();
-    }
-    WideString text(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, &text[0], needed);
-    return text;
 }
 
 } // namespace
@@ -75,26 +53,14 @@ std::unique_ptr<ChildErrorCapture> ChildErrorCapture::create() {
     try {
         return std::unique_ptr<ChildErrorCapture>(new ChildErrorCapture());
     } catch (const std::runtime_error& error) {
-        SetEnvironmentVariableW(markerVariable, nullptr);
         LOG_WARNING(L"The restarted launcher's standard error is not captured: "
                     << tstrings::decodeUtf8(error.what()));
     }
     return nullptr;
 }
 
-bool ChildErrorCapture::standardErrorIsParentsPipe() {
-    wchar_t value[32] = {};
-    const DWORD length = GetEnvironmentVariableW(markerVariable, value, 32);
-    if (length == 0) {
-        return false;
-    }
-    SetEnvironmentVariableW(markerVariable, nullptr);
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    return length < 32 && error != nullptr && error != INVALID_HANDLE_VALUE &&
-           handleNumber(error) == value && GetFileType(error) == FILE_TYPE_PIPE;
-}
-
-ChildErrorCapture::ChildErrorCapture() : readDone(createEvent()), stopRequested(createEvent()) {
+ChildErrorCapture::ChildErrorCapture()
+    : readDone(createEvent()), stopRequested(createEvent()), buffer(new char[readBytes]) {
     const WideString name = uniquePipeName();
     readEnd.reset(CreateNamedPipeW(
         name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
@@ -108,10 +74,6 @@ ChildErrorCapture::ChildErrorCapture() : readDone(createEvent()), stopRequested(
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!writeEnd) {
         JP_THROW_SYS_ERROR(CreateFileW, L"CreateFile(" << name << L") failed");
-    }
-    if (!SetEnvironmentVariableW(markerVariable, handleNumber(writeEnd.get()).c_str())) {
-        JP_THROW_SYS_ERROR(SetEnvironmentVariableW,
-                           L"SetEnvironmentVariable(" << markerVariable << L") failed");
     }
     // Last: once it runs, the drain thread uses this object until it is stopped.
     drainer.reset(CreateThread(nullptr, 0, &ChildErrorCapture::drain, this, 0, nullptr));
@@ -136,9 +98,10 @@ std::string ChildErrorCapture::finish() {
         cut = true;
     }
     if (cut) {
-        // The kept text starts inside a line, perhaps inside a character.
+        // The kept text starts inside a line, perhaps inside a character: a short
+        // piece of a line is dropped, the end of a long one is kept.
         const size_t lineEnd = kept.find('\n');
-        if (lineEnd != std::string::npos) {
+        if (lineEnd != std::string::npos && lineEnd < partOfALineKept) {
             kept.erase(0, lineEnd + 1);
         } else {
             const auto start = std::find_if_not(kept.begin(), kept.end(), isUtf8Continuation);
@@ -146,34 +109,6 @@ std::string ChildErrorCapture::finish() {
         }
     }
     return std::move(kept);
-}
-
-WideString ChildErrorCapture::lastLines(const std::string& captured) {
-    // Line by line: the launcher writes UTF-8, the Java runtime the ANSI code page.
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < captured.size()) {
-        const size_t end = std::min(captured.find('\n', start), captured.size());
-        std::string line = captured.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    while (!lines.empty() && std::all_of(lines.back().begin(), lines.back().end(), isBlank)) {
-        lines.pop_back();
-    }
-    const size_t first = lines.size() > shownLines ? lines.size() - shownLines : 0;
-    WideString shown;
-    for (size_t i = first; i < lines.size(); ++i) {
-        if (i > first) {
-            shown += L'\n';
-        }
-        const WideString text = tstrings::decodeUtf8(lines[i]);
-        shown += text.empty() ? decodeAnsi(lines[i]) : text;
-    }
-    return shown;
 }
 
 DWORD WINAPI ChildErrorCapture::drain(void* self) {
@@ -205,7 +140,7 @@ bool ChildErrorCapture::readOnce(bool stoppable) {
     request.hEvent = readDone.get();
     // ERROR_BROKEN_PIPE: the child and everything that inherited its end have
     // closed it, and all it wrote has been read.
-    if (!ReadFile(readEnd.get(), buffer, sizeof(buffer), nullptr, &request) &&
+    if (!ReadFile(readEnd.get(), buffer.get(), static_cast<DWORD>(readBytes), nullptr, &request) &&
         GetLastError() != ERROR_IO_PENDING) {
         return false;
     }
@@ -223,12 +158,19 @@ bool ChildErrorCapture::readOnce(bool stoppable) {
     if (!GetOverlappedResult(readEnd.get(), &request, &got, TRUE)) {
         return false;
     }
-    keep(buffer, got);
+    keep(buffer.get(), got);
     return goOn;
 }
 
 void ChildErrorCapture::keep(const char* bytes, size_t size) {
     received += size;
+    // A read that brings more than is kept replaces what was kept: nothing of a
+    // chatty child is copied twice.
+    if (size >= keptBytes) {
+        cut = received > keptBytes;
+        kept.assign(bytes + size - keptBytes, keptBytes);
+        return;
+    }
     kept.append(bytes, size);
     // Trimmed now and then rather than on every read: twice the kept size at most.
     if (kept.size() > 2 * keptBytes) {

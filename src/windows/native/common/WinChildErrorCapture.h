@@ -17,29 +17,22 @@
 //
 // The waiting launcher hands the child the writing end of a pipe as its standard
 // error and reads everything that arrives for as long as the child runs, so the
-// child never blocks on it; it keeps only the last bytes. The child learns from a
-// variable of its environment that its standard error is that pipe, and then
-// leaves the failure box to the waiting launcher: one box per failed start.
+// child never blocks on it; it keeps only the last bytes, the context of a
+// failure box. Whether there is a box at all is not decided by what arrives.
 class ChildErrorCapture {
 public:
     // How much of the child's standard error is kept: the end of it.
     static constexpr size_t keptBytes = 16 * 1024;
-    // How many of the last lines a failure box shows.
-    static constexpr size_t shownLines = 25;
+    // How much one read takes: a chatty child must not cost a read every page.
+    static constexpr size_t readBytes = 256 * 1024;
 
     // True when this process's standard error leads somewhere: a console, a file
     // or a pipe.
     static bool hasUsableStandardError();
 
-    // Makes the pipe, starts draining it and marks the environment for the child.
-    // A failure is logged as a WARNING and gives no capture: the child then starts
-    // as it would without one.
+    // Makes the pipe and starts draining it. A failure is logged as a WARNING and
+    // gives no capture: the child then starts as it would without one.
     static std::unique_ptr<ChildErrorCapture> create();
-
-    // In the restarted launcher: true when its standard error is the pipe of a
-    // waiting launcher. Takes the mark out of the environment, so that the Java
-    // application and what it starts do not see it.
-    static bool standardErrorIsParentsPipe();
 
     ~ChildErrorCapture();
     ChildErrorCapture(const ChildErrorCapture&) = delete;
@@ -54,12 +47,6 @@ public:
     // returns the last keptBytes of what arrived, from the start of a line when
     // the text was longer.
     std::string finish();
-
-    // The last shownLines lines of captured bytes as text, each line read as
-    // UTF-8 when it is valid UTF-8 (the launcher's own messages), else in the ANSI
-    // code page (in which the Java runtime writes to a pipe). Empty when they hold
-    // nothing but blanks and line ends.
-    static WideString lastLines(const std::string& captured);
 
 private:
     ChildErrorCapture();
@@ -83,5 +70,5 @@ private:
     std::uint64_t received = 0;
     bool cut = false;
     bool stopped = false;
-    char buffer[4096];
+    std::unique_ptr<char[]> buffer;
 };

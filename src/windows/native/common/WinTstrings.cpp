@@ -81,6 +81,18 @@ WideString decodeUtf8(const std::string& bytes) {
     return fromMultiByte(bytes, CP_UTF8);
 }
 
+WideString decodeAnsiLeniently(const std::string& bytes) {
+    const int length = static_cast<int>(bytes.size());
+    // Without MB_ERR_INVALID_CHARS every byte gives a character.
+    const int needed = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+    if (needed <= 0) {
+        return WideString();
+    }
+    WideString text(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, &text[0], needed);
+    return text;
+}
+
 std::string encodeAnsi(const WideString& text) {
     bool lostCharacters = false;
     return encodeAnsi(text, lostCharacters);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
@@ -49,6 +51,7 @@ TEST(LinuxSysError, FailedOpenCarriesErrnoAndStrerror) {
     } catch (const JpError<SysError>& error) {
         EXPECT_STREQ(error.plainMessage(), "open(/no/such/file-for-test) failed. System error "
                                            "[2](system error 2 (No such file or directory))");
+        EXPECT_EQ(error.code(), static_cast<SysError::ErrorCode>(ENOENT));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "LogCapture.h"
 #include "SysInfo.h"
 #include "TestFiles.h"
+#include "WinHeaders.h"
 
 namespace {
 
@@ -145,6 +146,43 @@ TEST(WinRuntimeLibraries, UnsetPathGivesTheVariableNotSetError) {
             << error.plainMessage();
     }
     EXPECT_FALSE(SysInfo::hasEnvVariable(L"PATH"));
+}
+
+// A file that is no library fails both methods with ERROR_BAD_EXE_FORMAT; with
+// PATH unset the second fails for PATH, and the first one's code goes with it.
+TEST(WinRuntimeLibraries, FailedLoadKeepsTheFirstMethodsCode) {
+    const test::TempDir dir;
+    const WideString notALibrary = dir.write(L"jli.dll", "not a library\r\n");
+    for (const bool pathSet : {true, false}) {
+        SCOPED_TRACE(pathSet);
+        test::EnvGuard env;
+        if (!pathSet) {
+            env.unset(L"PATH");
+        }
+        try {
+            loadDll(notALibrary);
+            FAIL() << "nothing raised";
+        } catch (const JpError<SysError>& error) {
+            const std::string message = error.plainMessage();
+            const std::vector<SysError::ErrorCode> codes = systemErrorCodes(error);
+            if (pathSet) {
+                EXPECT_EQ(message.rfind("LoadLibraryW(" + tstrings::encodeUtf8(notALibrary) +
+                                            ") failed. System error [193](",
+                                        0),
+                          0u)
+                    << message;
+                EXPECT_EQ(codes, (std::vector<SysError::ErrorCode>{ERROR_BAD_EXE_FORMAT,
+                                                                   ERROR_BAD_EXE_FORMAT}));
+            } else {
+                EXPECT_EQ(message.rfind("GetEnvironmentVariable(PATH) failed. Variable not set", 0),
+                          0u)
+                    << message;
+                ASSERT_EQ(codes.size(), 2u);
+                EXPECT_EQ(codes[0], static_cast<SysError::ErrorCode>(ERROR_ENVVAR_NOT_FOUND));
+                EXPECT_EQ(codes[1], static_cast<SysError::ErrorCode>(ERROR_BAD_EXE_FORMAT));
+            }
+        }
+    }
 }
 
 TEST(WinRuntimeLibraries, MissingDirectoryFailsTheSearchDirectoryMethod) {

@@ -54,6 +54,7 @@ TEST(WinSysError, FailedLoadCarriesCodeAndDescription) {
         ASSERT_EQ(message.rfind(start, 0), 0u) << message;
         const std::string code = message.substr(start.size(), message.find(']') - start.size());
         EXPECT_NE(code, "0");
+        EXPECT_EQ(code, std::to_string(error.code()));
         EXPECT_NE(message.find("](system error " + code + " ("), std::string::npos) << message;
         EXPECT_EQ(message.back(), ')');
         EXPECT_NE(std::string(error.what()).find("WinSysInfoTest.cpp("), std::string::npos);
