@@ -17,4 +17,18 @@ std::FILE* openForWriting(const std::string& path);
 // Writes the bytes to standard error unchanged, as the Java runtime writes there.
 void writeStandardError(const std::string& bytes);
 
+// What the platform adds to the report, as "key=value" lines: on Windows the
+// shutdown level and flags of the process (shutdownlevel, shutdownflags, in
+// decimal), which no other process can read.
+std::string platformReportLines();
+
+// The application's own work at its end, which a test watches (see
+// StandinShutdownWin.cpp; Linux has no console events or session end, and asks
+// for none). Set up before the report is written, so that a test that has read
+// the report may deliver its events at once.
+void prepareShutdownWork();
+// Runs the application until its shutdown work lets it end; returns at once when
+// none was asked for.
+void runUntilShutdownWorkEnds();
+
 } // namespace standin

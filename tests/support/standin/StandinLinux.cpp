@@ -35,4 +35,13 @@ void writeStandardError(const std::string& bytes) {
     std::fflush(stderr);
 }
 
+std::string platformReportLines() {
+    return std::string();
+}
+
+// The variables of the Windows shutdown work are not read here.
+void prepareShutdownWork() {}
+
+void runUntilShutdownWorkEnds() {}
+
 } // namespace standin

@@ -12,18 +12,12 @@
 #include "Log.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
+#include "WinConsoleEvents.h"
 #include "WinExecutorWithMsgLoop.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
 
 namespace {
-
-void enableConsoleCtrlHandler() {
-    // The launcher ignores Ctrl+C from now on; the child decides what it does.
-    if (!SetConsoleCtrlHandler(nullptr, TRUE)) {
-        JP_THROW_SYS_ERROR(SetConsoleCtrlHandler, L"SetConsoleCtrlHandler(NULL, TRUE) failed");
-    }
-}
 
 ScopedHandle createKillOnCloseJob() {
     ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
@@ -78,11 +72,12 @@ const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoo
     if (capture) {
         executor.setStandardError(capture->childEnd());
     }
-    executor.setProcessCreatedCallback([&capture](HANDLE) {
+    executor.setProcessCreatedCallback([&capture](HANDLE child) {
         if (capture) {
             capture->childStarted();
         }
-        enableConsoleCtrlHandler();
+        // Before the child runs: the launcher must not end before it.
+        ConsoleEvents::outliveChild(child);
     });
     const int code = RunExecutorWithMsgLoop::apply(executor);
     if (capture) {
