@@ -17,9 +17,12 @@ std::vector<DWORD> otherConsoleProcesses();
 // thread started in the process at kernelbase!CtrlRoutine with the event number,
 // which runs the handler routines the process installed. For the close, logoff
 // and shutdown events Windows ends each process once its handlers have returned
-// (with STATUS_CONTROL_C_EXIT); Wine's CtrlRoutine does not, so this does it.
-// Returns when every thread has returned and every process that Windows would
-// end has ended; empty on success, else what went wrong.
+// (with STATUS_CONTROL_C_EXIT); Wine's CtrlRoutine does not, so this does it. An
+// event that Wine dropped for the ignore flag (SetConsoleCtrlHandler(NULL,
+// TRUE)) reaches the default handler on Windows unless it is Ctrl+C, and ends
+// the process the same way. Returns when every thread has returned and every
+// process that Windows would end has ended; empty on success, else what went
+// wrong.
 std::string deliverConsoleEvent(DWORD event, const std::vector<DWORD>& processIds);
 
 // A process of the session and the shutdown level it asked for
