@@ -3,7 +3,7 @@
 #include "WinSessionEvents.h"
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 #include <tlhelp32.h>
 
@@ -101,9 +101,10 @@ Handle startThreadAt(HANDLE process, DWORD processId, HMODULE localModule,
 }
 
 Handle openForThreads(DWORD processId) {
+    // The rights CreateRemoteThread asks for, and those to watch and end the process.
     return Handle(OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
-                                  PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_TERMINATE |
-                                  SYNCHRONIZE,
+                                  PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ |
+                                  PROCESS_TERMINATE | SYNCHRONIZE,
                               FALSE, processId));
 }
 
