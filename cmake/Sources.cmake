@@ -47,6 +47,7 @@ if(WIN32)
         ${platform_common}/WinTstrings.cpp)
     target_link_libraries(launcher_common PUBLIC shell32 user32 kernel32)
     target_sources(launcher_applauncher PRIVATE
+        ${platform_applauncher}/WinConsoleEvents.cpp
         ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
         ${platform_applauncher}/WinFailureReport.cpp
         ${platform_applauncher}/WinJavaRuntime.cpp

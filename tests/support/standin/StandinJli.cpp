@@ -18,6 +18,9 @@
 //   STANDIN_STDERR_HEX    bytes given as hex digits, written to standard error after
 //                         the text, for bytes no variable can hold (NUL, UTF-16)
 //   STANDIN_CLOSE_STDERR  when set, closes standard error after writing to it
+//   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_GOES_ON_AFTER,
+//   STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
+//                         (StandinShutdownWin.cpp)
 //
 // The report has one "key=value" line per fact. Texts are written as the hex
 // digits of their bytes, a null pointer as "null" and an unset variable as
@@ -111,6 +114,7 @@ void report(int argc, char** argv, int jargc, const char** jargv, int appclassc,
     line(out, "javaw", std::to_string(javaw));
     line(out, "ergo", std::to_string(ergo));
     reportVariables(out);
+    std::fputs(standin::platformReportLines().c_str(), out);
     line(out, "end", "complete");
     std::fclose(out);
 }
@@ -166,8 +170,10 @@ extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const
                                          const char* pname, const char* lname,
                                          unsigned char javaargs, unsigned char cpwildcard,
                                          unsigned char javaw, int ergo) {
+    standin::prepareShutdownWork();
     report(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
            javaargs, cpwildcard, javaw, ergo);
+    standin::runUntilShutdownWorkEnds();
     sleepIfAsked();
     writeStandardErrorIfAsked();
     std::string code;

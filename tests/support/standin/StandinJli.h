@@ -19,4 +19,18 @@ void writeStandardError(const std::string& bytes);
 // Closes standard error, as a native library that closes what it should not.
 void closeStandardError();
 
+// What the platform adds to the report, as "key=value" lines: on Windows the
+// shutdown level and flags of the process (shutdownlevel, shutdownflags, in
+// decimal), which no other process can read.
+std::string platformReportLines();
+
+// The application's own work at its end, which a test watches (see
+// StandinShutdownWin.cpp; Linux has no console events or session end, and asks
+// for none). Set up before the report is written, so that a test that has read
+// the report may deliver its events at once.
+void prepareShutdownWork();
+// Runs the application until its shutdown work lets it end; returns at once when
+// none was asked for.
+void runUntilShutdownWorkEnds();
+
 } // namespace standin

@@ -39,4 +39,13 @@ void closeStandardError() {
     std::fclose(stderr);
 }
 
+std::string platformReportLines() {
+    return std::string();
+}
+
+// The variables of the Windows shutdown work are not read here.
+void prepareShutdownWork() {}
+
+void runUntilShutdownWorkEnds() {}
+
 } // namespace standin

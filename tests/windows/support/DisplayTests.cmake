@@ -6,13 +6,19 @@
 # or finds nothing. Each case runs on the test run's X server (the fixture
 # test_display).
 #
-#   launcher_add_display_tests(TARGET [FILTER gtest-filter] [TIMEOUT seconds]
-#                              [SKIPPED_CASES_ALLOWED])
+#   launcher_add_display_tests(TARGET [NAME name] [FILTER gtest-filter]
+#                              [TIMEOUT seconds] [SKIPPED_CASES_ALLOWED] [RUN_SERIAL])
+#
+# NAME tells apart several calls for one target (default: the target's name);
+# RUN_SERIAL runs each case with no other test beside it.
 
 set(launcher_display_tests_script ${CMAKE_CURRENT_LIST_DIR}/add-display-tests.cmake)
 
 function(launcher_add_display_tests target)
-    cmake_parse_arguments(arg "SKIPPED_CASES_ALLOWED" "FILTER;TIMEOUT" "" ${ARGN})
+    cmake_parse_arguments(arg "SKIPPED_CASES_ALLOWED;RUN_SERIAL" "NAME;FILTER;TIMEOUT" "" ${ARGN})
+    if(NOT arg_NAME)
+        set(arg_NAME ${target})
+    endif()
     if(NOT arg_FILTER)
         set(arg_FILTER "*")
     endif()
@@ -20,7 +26,7 @@ function(launcher_add_display_tests target)
         set(arg_TIMEOUT 180)
     endif()
     set(runner /bin/sh ${LAUNCHER_TEST_RUNNER} ${CMAKE_CROSSCOMPILING_EMULATOR})
-    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_display_tests.cmake)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${arg_NAME}_display_tests.cmake)
     file(GENERATE OUTPUT ${include_file} CONTENT
 "set(display_tests_program [==[$<TARGET_FILE:${target}>]==])
 set(display_tests_runner [==[${runner}]==])
@@ -29,6 +35,7 @@ set(display_tests_timeout ${arg_TIMEOUT})
 set(display_tests_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(display_tests_state [==[${LAUNCHER_TEST_DISPLAY_DIR}]==])
 set(display_tests_skips_allowed ${arg_SKIPPED_CASES_ALLOWED})
+set(display_tests_run_serial ${arg_RUN_SERIAL})
 include([==[${launcher_display_tests_script}]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

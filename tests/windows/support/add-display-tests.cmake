@@ -39,6 +39,9 @@ foreach(line IN LISTS lines)
             FIXTURES_REQUIRED test_display
             ENVIRONMENT LAUNCHER_TEST_DISPLAY_DIR=${display_tests_state}
             ${verdict})
+        if(display_tests_run_serial)
+            set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+        endif()
         math(EXPR count "${count} + 1")
     endif()
 endforeach()

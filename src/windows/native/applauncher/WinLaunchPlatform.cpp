@@ -15,6 +15,7 @@
 #include "SysInfo.h"
 #include "WinApp.h"
 #include "WinChildErrorCapture.h"
+#include "WinConsoleEvents.h"
 #include "WinExecutorWithMsgLoop.h"
 #include "WinFailureReport.h"
 #include "WinHeaders.h"
@@ -24,13 +25,6 @@
 #include <tlhelp32.h>
 
 namespace {
-
-void enableConsoleCtrlHandler() {
-    // The launcher ignores Ctrl+C from now on; the child decides what it does.
-    if (!SetConsoleCtrlHandler(nullptr, TRUE)) {
-        JP_THROW_SYS_ERROR(SetConsoleCtrlHandler, L"SetConsoleCtrlHandler(NULL, TRUE) failed");
-    }
-}
 
 bool hasConsole() {
     DWORD processId = 0;
@@ -131,14 +125,15 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
     if (capture) {
         executor.setStandardError(capture->childEnd());
     }
-    executor.setProcessCreatedCallback([&capture, &report](HANDLE) {
+    executor.setProcessCreatedCallback([&capture, &report](HANDLE child) {
         if (capture) {
             capture->childStarted();
         }
         if (report) {
             report->childStarted();
         }
-        enableConsoleCtrlHandler();
+        // Before the child runs: the launcher must not end before it.
+        ConsoleEvents::outliveChild(child);
     });
     const int code = RunExecutorWithMsgLoop::apply(executor);
     showFailureOfChild(launcherPath, report.get(), capture.get(), code);
