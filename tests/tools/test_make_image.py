@@ -305,6 +305,17 @@ class TempDirTest(unittest.TestCase):
             path.write_bytes(content)
         return path
 
+    def assert_each_refused(self, refusals):
+        """Each of REFUSALS, (what, arguments, a part of the message), fails with exit code 1 and that
+        message on standard error, writes nothing on standard output and leaves nothing behind."""
+        for what, args, message in refusals:
+            with self.subTest(what):
+                result = run_make_image(*args)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(self.leftovers(), [])
+
     def assert_image_ok(self, result):
         self.assertEqual(result.returncode, 0, f"make-image failed: {result.stderr}")
 
@@ -732,13 +743,7 @@ class VariantAndIdentityRefusalTest(TempDirTest):
         ]
 
     def test_refusals(self):
-        for what, args, message in self.refusals():
-            with self.subTest(what):
-                result = run_make_image(*args)
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn(message, result.stderr)
-                self.assertEqual(result.stdout, "")
-                self.assertEqual(self.leftovers(), [])
+        self.assert_each_refused(self.refusals())
 
     def test_a_signed_launcher_is_refused(self):
         data = bytearray(fake_launcher(self.tmp, "windows-x64", utf8=True).read_bytes())
@@ -897,13 +902,7 @@ class RefusalTest(TempDirTest):
         ]
 
     def test_refusals(self):
-        for what, args, message in self.refusals():
-            with self.subTest(what):
-                result = run_make_image(*args)
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn(message, result.stderr)
-                self.assertEqual(result.stdout, "")
-                self.assertEqual(self.leftovers(), [])
+        self.assert_each_refused(self.refusals())
 
     def test_existing_non_empty_output_is_kept_without_replace(self):
         root = self.out / "App"
@@ -1092,13 +1091,7 @@ class StartCheckTest(TempDirTest):
         ]
 
     def test_refusals(self):
-        for what, args, message in self.refusals():
-            with self.subTest(what):
-                result = run_make_image(*args)
-                self.assertEqual(result.returncode, 1, result.stderr)
-                self.assertIn(message, result.stderr)
-                self.assertEqual(result.stdout, "")
-                self.assertEqual(self.leftovers(), [])
+        self.assert_each_refused(self.refusals())
 
     def accepted(self):
         """(what, arguments, the notes expected as parts of their text)"""

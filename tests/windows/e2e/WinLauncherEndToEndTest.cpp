@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WinForeignPe.h"
 #include "WinLauncherImage.h"
 #include "WinLauncherProcess.h"
 
@@ -983,26 +984,6 @@ TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
               boxText(couldNotStart, e2e::fromUtf8(message.substr(0, message.size() - 2))));
 }
 
-// The head of a PE file for another processor: the MS-DOS header that points to
-// the PE signature and the machine field behind it. The loader refuses it as it
-// refuses a whole library for another processor, with ERROR_BAD_EXE_FORMAT.
-std::string peHeadFor(unsigned short machine) {
-    std::string bytes(1024, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3c] = 0x40;
-    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
-    bytes[0x44] = static_cast<char>(machine & 0xff);
-    bytes[0x45] = static_cast<char>(machine >> 8);
-    return bytes;
-}
-
-#if defined(__aarch64__) || defined(_M_ARM64)
-const wchar_t* const ownProcessor = L"ARM64";
-#else
-const wchar_t* const ownProcessor = L"x64";
-#endif
-
 // The commonest mistake on Windows on Arm: a runtime for x64 beside the ARM64
 // launcher, and the other ways round, in a direct start and in a restart.
 TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
@@ -1012,14 +993,14 @@ TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
         const wchar_t* name;
     } machines[] = {{0x8664, L"x64"}, {0xaa64, L"ARM64"}, {0x014c, L"x86"}};
     for (const auto& machine : machines) {
-        if (std::wstring(machine.name) == ownProcessor) {
+        if (std::wstring(machine.name) == test::ownProcessor) {
             continue;
         }
         for (const bool restart : {false, true}) {
             SCOPED_TRACE(e2e::toUtf8(machine.name) + (restart ? " restart" : " direct"));
             const std::wstring library =
                 temp / (std::wstring(L"foreign-") + machine.name + L".dll");
-            e2e::writeFile(library, peHeadFor(machine.machine));
+            e2e::writeFile(library, test::peHeadFor(machine.machine));
             image.useRuntimeLibrary(library);
             environment.set(L"PATH", restart ? pathWithoutAppDir : pathWithAppDir());
             std::vector<SeenBox> boxes;
@@ -1039,9 +1020,10 @@ TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
             EXPECT_EQ(boxes[0].text,
                       boxText(L"The Java runtime in \"" + image.root() + L"\\runtime\" is for " +
                                   machine.name + L" processors; this copy of Hello is for " +
-                                  ownProcessor + L" processors. Install the " + ownProcessor +
-                                  L" version of Hello, or put a Java runtime for " + ownProcessor +
-                                  L" into that folder.",
+                                  test::ownProcessor + L" processors. Install the " +
+                                  test::ownProcessor +
+                                  L" version of Hello, or put a Java runtime for " +
+                                  test::ownProcessor + L" into that folder.",
                               shown));
             EXPECT_EQ(boxes[0].text.find(L"%1"), std::wstring::npos);
         }

@@ -6,26 +6,10 @@
 
 #include "JvmTestSupport.h"
 #include "TestFiles.h"
+#include "WinForeignPe.h"
 #include "WinHeaders.h"
 
 namespace {
-
-std::string peHead(unsigned short machine) {
-    std::string bytes(512, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3c] = 0x40;
-    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
-    bytes[0x44] = static_cast<char>(machine & 0xff);
-    bytes[0x45] = static_cast<char>(machine >> 8);
-    return bytes;
-}
-
-#if defined(__aarch64__) || defined(_M_ARM64)
-const wchar_t* const own = L"ARM64";
-#else
-const wchar_t* const own = L"x64";
-#endif
 
 const std::vector<SysError::ErrorCode> badFormat{ERROR_ENVVAR_NOT_FOUND, ERROR_BAD_EXE_FORMAT};
 
@@ -36,15 +20,16 @@ TEST(WinProcessorMismatch, ALibraryForAnotherProcessorIsNamedBesideThisOne) {
         const wchar_t* name;
     } cases[] = {{0x8664, L"x64"}, {0xaa64, L"ARM64"}, {0x014c, L"x86"}, {0x01c4, L"32-bit ARM"}};
     for (const auto& c : cases) {
-        const WideString library = dir.write(WideString(c.name) + L".dll", peHead(c.machine));
+        const WideString library =
+            dir.write(WideString(c.name) + L".dll", test::peHeadFor(c.machine, 512));
         const std::optional<ProcessorMismatch> mismatch = processorMismatchOf(library, badFormat);
-        if (WideString(c.name) == own) {
+        if (WideString(c.name) == test::ownProcessor) {
             EXPECT_FALSE(mismatch) << tstrings::encodeUtf8(c.name);
             continue;
         }
         ASSERT_TRUE(mismatch) << tstrings::encodeUtf8(c.name);
         EXPECT_EQ(mismatch->library, c.name);
-        EXPECT_EQ(mismatch->launcher, own);
+        EXPECT_EQ(mismatch->launcher, test::ownProcessor);
         // Only the loader's word for a foreign library makes the file's header count.
         EXPECT_FALSE(processorMismatchOf(library, {ERROR_MOD_NOT_FOUND}));
     }
