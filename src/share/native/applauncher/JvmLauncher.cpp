@@ -11,7 +11,6 @@
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "Log.h"
 #include "PlatformConventions.h"
 #include "ScopedResource.h"
@@ -97,7 +96,7 @@ void environmentTexts(BlockPass& pass, const StringArray& texts, size_t count,
                       std::uint64_t listAddressOffset) {
     const std::uint64_t list = pass.list(count, listAddressOffset);
     for (size_t i = 0; i < count; ++i) {
-        const std::string bytes = JavaRuntime::encodeEnvironmentText(texts[i]);
+        const std::string bytes = PlatformConventions::encodeEnvironmentText(texts[i]);
         pass.text(bytes.data(), bytes.size(), list + i * sizeof(void*));
     }
 }

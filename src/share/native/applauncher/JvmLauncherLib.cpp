@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ErrorHandling.h"
-#include "JavaRuntime.h"
+#include "PlatformConventions.h"
 #include "ScopedResource.h"
 
 #define JP_DEBUG_PRINT(...) debugPrint(__FILE__, __LINE__, __VA_ARGS__)
@@ -86,17 +86,17 @@ int startJvmFromBuffer(const JvmlLauncherData* data, void* jliLaunch) {
         for (std::int32_t i = 0; i < data->envCount; ++i) {
             JP_DEBUG_PRINT(
                 "env var[%d]: %s=[%s]", i,
-                JavaRuntime::environmentTextAsUtf8(entryAt(data->envNameList, i)).c_str(),
-                JavaRuntime::environmentTextAsUtf8(entryAt(data->envValueList, i)).c_str());
+                PlatformConventions::environmentTextAsUtf8(entryAt(data->envNameList, i)).c_str(),
+                PlatformConventions::environmentTextAsUtf8(entryAt(data->envValueList, i)).c_str());
         }
         for (std::int32_t i = 0; i < data->envCount; ++i) {
-            if (!JavaRuntime::setEnvironmentVariable(entryAt(data->envNameList, i),
-                                                     entryAt(data->envValueList, i))) {
+            if (!PlatformConventions::setEnvironmentVariable(entryAt(data->envNameList, i),
+                                                             entryAt(data->envValueList, i))) {
                 JP_DEBUG_PRINT("SetEnvironmentVariable(%d) failed", i);
             }
         }
     }
-    const auto launch = reinterpret_cast<JavaRuntime::JliLaunchFunction>(jliLaunch);
+    const auto launch = reinterpret_cast<PlatformConventions::JliLaunchFunction>(jliLaunch);
     return launch(data->argCount, data->argList, 0, nullptr, 0, nullptr, "", "", "java", "java",
                   false, false, false, 0);
 }

@@ -18,7 +18,7 @@ using LaunchDataHandle = void*;
 // The launch-data block. The header is followed by the texts and pointer arrays,
 // packed without alignment or filler; every address points into the block itself,
 // so a block is valid only where it was filled. Environment texts are in the form
-// of JavaRuntime::encodeEnvironmentText.
+// of PlatformConventions::encodeEnvironmentText.
 struct JvmlLauncherData {
     char* jliPath; // UTF-8, zero-terminated
     std::int32_t argCount;
@@ -59,7 +59,7 @@ JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataH
                                     std::int32_t* size);
 
 // Sets the block's environment variables and calls the entry point (a
-// JavaRuntime::JliLaunchFunction); returns its result. The block must stay valid
+// PlatformConventions::JliLaunchFunction); returns its result. The block must stay valid
 // until the call returns.
 int startJvmFromBuffer(const JvmlLauncherData* data, void* jliLaunch);
 

@@ -10,13 +10,11 @@
 #include "Dll.h"
 #include "ErrorReporting.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "JvmLauncher.h"
 #include "LaunchPlatform.h"
 #include "Log.h"
 #include "PackageFile.h"
 #include "PlatformConventions.h"
-#include "RuntimeLibraries.h"
 #include "StartFailure.h"
 #include "SysInfo.h"
 
@@ -70,7 +68,7 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
 
     AppLauncher launcher(args, launcherPath);
     launcher.setRestarted(restarted).setImageRoot(plan.layout.root);
-    for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
+    for (const WideString& name : PlatformConventions::launcherLibraryCandidates()) {
         launcher.addJvmLibName(name);
     }
     launcher.setAppDir(plan.layout.appDir)
@@ -142,8 +140,9 @@ void loadRuntimeAndLaunch(const Jvm& jvm) {
         // The JVM library is loaded only so that the splash screen library finds
         // it in memory; the splash screen library stays loaded for the run.
         const Dll serverJvm =
-            loadRuntimeLibrary(JavaRuntime::serverJvmLibraryOf(jvm.libraryPath()));
-        splashScreen = loadRuntimeLibrary(JavaRuntime::splashScreenLibraryOf(jvm.libraryPath()));
+            loadRuntimeLibrary(PlatformConventions::serverJvmLibraryOf(jvm.libraryPath()));
+        splashScreen =
+            loadRuntimeLibrary(PlatformConventions::splashScreenLibraryOf(jvm.libraryPath()));
     }
     jvm.launch();
 }

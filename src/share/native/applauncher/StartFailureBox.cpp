@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "PlatformConventions.h"
 #include "ProcessorMismatch.h"
 #include "StartFailure.h"
@@ -44,7 +43,7 @@ WideString headline(const std::optional<StartFailure>& failure, const WideString
         return app + L" cannot start: its Java runtime is missing from " +
                quoted(failure->subject) + L". Reinstall " + app + L" to restore it.";
     case StartFailure::Kind::RuntimeUnloadable: {
-        const WideString runtimeDir = JavaRuntime::runtimeDirectoryOf(failure->subject);
+        const WideString runtimeDir = PlatformConventions::runtimeDirectoryOf(failure->subject);
         if (const auto mismatch = processorMismatchOf(failure->subject, failure->codes)) {
             return foreignRuntimeLine(app, runtimeDir, *mismatch);
         }
