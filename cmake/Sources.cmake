@@ -24,6 +24,7 @@ add_library(launcher_applauncher STATIC
     ${share_applauncher}/CfgFile.cpp
     ${share_applauncher}/JvmLauncher.cpp
     ${share_applauncher}/JvmLauncherLib.cpp
+    ${share_applauncher}/JvmlLauncherData.cpp
     ${share_applauncher}/LaunchSequence.cpp
     ${share_applauncher}/PackageFile.cpp
     ${share_applauncher}/PlatformConventions.cpp

@@ -231,7 +231,7 @@ TEST(JvmlLauncherData, SizingAndFillingWriteTheirTraceRecords) {
     EXPECT_EQ(log.messages(L"TRACE"), expected);
     for (const auto& record : log.records()) {
         EXPECT_EQ(record.function, L"JliLaunchData::initJvmlLauncherData");
-        EXPECT_EQ(record.file, L"JvmLauncher.cpp");
+        EXPECT_EQ(record.file, L"JvmlLauncherData.cpp");
     }
 }
 
@@ -266,9 +266,9 @@ TEST(JvmlLauncherApiTable, FailureInsideSizeIsReportedAndGivesMinusOne) {
     ASSERT_EQ(log.messages(L"ERROR").size(), 1u);
     const auto& record = log.records().back();
     EXPECT_EQ(record.function, L"getJvmlLauncherDataSize");
-    EXPECT_EQ(record.file, L"JvmLauncher.cpp");
+    EXPECT_EQ(record.file, L"JvmlLauncherData.cpp");
     EXPECT_NE(record.message.find(L"' caught"), WideString::npos) << record.message;
-    EXPECT_EQ(record.message.rfind(L"Exception with message 'JvmLauncher.cpp(", 0), 0u)
+    EXPECT_EQ(record.message.rfind(L"Exception with message 'JvmlLauncherData.cpp(", 0), 0u)
         << record.message;
     EXPECT_NE(record.message.find(L"The launch data has 2 environment names and 1 values"),
               WideString::npos)
