@@ -118,7 +118,7 @@ JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataH
     api->closeHandle(handle);
     if (result) {
         // The filled block is the caller's to free.
-        block.release();
+        static_cast<void>(block.release());
     }
     return result;
 }

@@ -180,7 +180,7 @@ WideString decodeLine(std::string bytes, bool& utf16) {
     return text.empty() ? tstrings::decodeAnsiLeniently(bytes) : text;
 }
 
-bool isBlank(const WideString& line) {
+bool isAllSpaces(const WideString& line) {
     return std::all_of(line.begin(), line.end(), [](wchar_t unit) { return unit == L' '; });
 }
 
@@ -192,10 +192,10 @@ std::vector<WideString> decodedLines(const std::string& captured) {
         lines.push_back(tidyLine(decodeLine(captured.substr(start, end - start), utf16)));
         start = end + 1;
     }
-    while (!lines.empty() && isBlank(lines.back())) {
+    while (!lines.empty() && isAllSpaces(lines.back())) {
         lines.pop_back();
     }
-    const auto firstText = std::find_if_not(lines.begin(), lines.end(), isBlank);
+    const auto firstText = std::find_if_not(lines.begin(), lines.end(), isAllSpaces);
     lines.erase(lines.begin(), firstText);
     return lines;
 }

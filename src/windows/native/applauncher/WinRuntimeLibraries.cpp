@@ -10,7 +10,7 @@
 #include "Log.h"
 #include "PlatformConventions.h"
 #include "SysInfo.h"
-#include "Toolbox.h"
+#include "AtEndOfScope.h"
 #include "WinDll.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
