@@ -1,5 +1,6 @@
-// LaunchSequence.cpp - the launch from the image layout to the restart or the
-// JVM start, with the restart decision and the runtime's preloaded libraries.
+// LaunchSequence.cpp - one start of the launcher: the plan (image layout,
+// configuration, restart decision, JVM description) and its execution, the
+// restart or the JVM start with the runtime's preloaded libraries.
 #include "LaunchSequence.h"
 
 #include <memory>
