@@ -22,11 +22,12 @@ target_include_directories(launcher_common PUBLIC ${share_common} ${platform_com
 add_library(launcher_applauncher STATIC
     ${share_applauncher}/AppLauncher.cpp
     ${share_applauncher}/CfgFile.cpp
-    ${share_applauncher}/JavaRuntime.cpp
     ${share_applauncher}/JvmLauncher.cpp
     ${share_applauncher}/JvmLauncherLib.cpp
+    ${share_applauncher}/JvmlLauncherData.cpp
     ${share_applauncher}/LaunchSequence.cpp
     ${share_applauncher}/PackageFile.cpp
+    ${share_applauncher}/PlatformConventions.cpp
     ${share_applauncher}/StartFailure.cpp
     ${share_applauncher}/StartFailureBox.cpp)
 target_include_directories(launcher_applauncher PUBLIC ${share_applauncher} ${platform_applauncher})
@@ -50,7 +51,6 @@ if(WIN32)
         ${platform_applauncher}/WinConsoleEvents.cpp
         ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
         ${platform_applauncher}/WinFailureReport.cpp
-        ${platform_applauncher}/WinJavaRuntime.cpp
         ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
         ${platform_applauncher}/WinProcessorMismatch.cpp
@@ -70,11 +70,9 @@ else()
         ${platform_common}/LinuxTstrings.cpp)
     target_link_libraries(launcher_common PUBLIC ${CMAKE_DL_LIBS})
     target_sources(launcher_applauncher PRIVATE
-        ${platform_applauncher}/LinuxJavaRuntime.cpp
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
-        ${platform_applauncher}/LinuxProcessorMismatch.cpp
-        ${platform_applauncher}/LinuxRuntimeLibraries.cpp)
+        ${platform_applauncher}/LinuxProcessorMismatch.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).
     target_compile_definitions(launcher_applauncher PUBLIC

@@ -11,8 +11,8 @@
 
 #include "ErrorHandling.h"
 #include "FuzzSupport.h"
-#include "JavaRuntime.h"
 #include "JvmLauncher.h"
+#include "PlatformConventions.h"
 #include "ScopedResource.h"
 
 namespace {
@@ -100,7 +100,7 @@ const unsigned char* checkTexts(const unsigned char* block, size_t size, const v
 std::vector<std::string> environmentBytes(const StringArray& texts) {
     std::vector<std::string> bytes;
     for (const WideString& text : texts) {
-        bytes.push_back(JavaRuntime::encodeEnvironmentText(text));
+        bytes.push_back(PlatformConventions::encodeEnvironmentText(text));
     }
     return bytes;
 }

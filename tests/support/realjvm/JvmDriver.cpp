@@ -18,24 +18,24 @@
 
 #include "CfgFile.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "JvmLauncher.h"
+#include "LaunchPlatform.h"
 #include "LinuxSysInfo.h"
 #include "LinuxTstrings.h"
 #include "Log.h"
-#include "RuntimeLibraries.h"
+#include "PlatformConventions.h"
 #include "SysInfo.h"
 
 namespace {
 
 WideString findLauncherLibrary(const WideString& runtime) {
-    for (const WideString& candidate : JavaRuntime::launcherLibraryCandidates()) {
+    for (const WideString& candidate : PlatformConventions::launcherLibraryCandidates()) {
         const WideString path = FileUtils::joinPath(runtime, candidate);
         if (FileUtils::pathExists(path)) {
             return path;
         }
     }
-    return FileUtils::joinPath(runtime, JavaRuntime::launcherLibraryCandidates().front());
+    return FileUtils::joinPath(runtime, PlatformConventions::launcherLibraryCandidates().front());
 }
 
 int run(int argc, char** argv) {

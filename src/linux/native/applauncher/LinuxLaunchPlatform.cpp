@@ -1,8 +1,8 @@
 // LinuxLaunchPlatform.cpp - what the launch leaves to Linux: the restart by
-// replacing the process image, the per-user configuration directories and the
-// mark of a JVM start, with the start that the Java runtime ran again (only Linux
-// specific code).
-#include "LinuxLaunchPlatform.h"
+// replacing the process image, the per-user configuration directories, the load
+// of the runtime's libraries and the mark of a JVM start, with the start that the
+// Java runtime ran again (only Linux specific code).
+#include "LaunchPlatform.h"
 
 #include <fcntl.h>
 #include <time.h>
@@ -14,7 +14,6 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
-#include "LaunchPlatform.h"
 #include "LinuxScopedHandle.h"
 #include "LinuxSysInfo.h"
 #include "Log.h"
@@ -135,7 +134,7 @@ void continueJvmStartWith(const WideString& library) {
 
 } // namespace
 
-bool continueEarlierJvmStart() {
+bool LaunchPlatform::continueEarlierJvmStart() {
     const WideString library = libraryOfEarlierJvmStart();
     if (library.empty()) {
         return false;
@@ -197,4 +196,12 @@ void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
     SysInfo::setEnvVariable(jvmStartMarker,
                             tstrings::decimal(static_cast<unsigned long long>(getpid())) + L"." +
                                 tstrings::decimal(bootTimeInTicks()) + L":" + libraryPath);
+}
+
+// The runtime's libraries find their neighbours through their own run path, so
+// one load by full path is enough. LD_LIBRARY_PATH is read by the loader only at
+// process start; changing it here would do nothing.
+Dll loadDll(const WideString& path) {
+    LOG_TRACE_FUNCTION();
+    return Dll(path);
 }

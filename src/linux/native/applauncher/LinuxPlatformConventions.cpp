@@ -1,6 +1,9 @@
-// LinuxPlatformConventions.cpp - configuration file names and LD_LIBRARY_PATH
-// lists on Linux (only Linux specific code).
+// LinuxPlatformConventions.cpp - the launch's facts on Linux: configuration file
+// names, LD_LIBRARY_PATH, the layout of a Java runtime image and the bytes of its
+// environment (only Linux specific code).
 #include "PlatformConventions.h"
+
+#include <cstdlib>
 
 #include "FileUtils.h"
 
@@ -27,22 +30,45 @@ const WideString& librarySearchVariable() {
     return name;
 }
 
-bool searchListContains(const WideString& list, const WideString& entry) {
-    for (const WideString& piece : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
-        if (piece == entry) {
-            return true;
-        }
-    }
-    return false;
-}
-
-WideString appendToSearchList(const WideString& list, const WideString& entry) {
-    return list.empty() ? entry : list + FileUtils::pathListSeparator() + entry;
-}
+const bool emptySearchListKeepsSeparator = false;
 
 WideString lostCharactersAdvice() {
     return L"the locale's encoding cannot hold some of its characters; the JVM receives \"?\" "
            L"in their place. A UTF-8 locale (LANG or LC_ALL) keeps every character";
+}
+
+const StringArray& launcherLibraryCandidates() {
+    static const StringArray candidates{L"lib/libjli.so", L"lib/jli/libjli.so"};
+    return candidates;
+}
+
+const WideString& serverJvmLibrary() {
+    static const WideString path(L"lib/server/libjvm.so");
+    return path;
+}
+
+const WideString& splashScreenLibrary() {
+    static const WideString path(L"lib/libsplashscreen.so");
+    return path;
+}
+
+std::string encodeEnvironmentText(const WideString& text) {
+    // The bytes the texts were read from: a value taken from the environment may
+    // hold bytes that are no text in the locale, and they must come back as they
+    // were, as they do when the restart sets the same pair.
+    return tstrings::encodeAnsi(text) + '\0';
+}
+
+bool setEnvironmentVariable(const char* name, const char* value) {
+    return setenv(name, value, 1) == 0;
+}
+
+std::string environmentTextAsUtf8(const char* text) {
+    return text;
+}
+
+tstrings::Comparison fileNameComparison() {
+    return tstrings::EXACT;
 }
 
 } // namespace PlatformConventions

@@ -114,10 +114,6 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
         });
 }
 
-std::unique_ptr<Jvm> AppLauncher::createJvmLauncher() const {
-    return createJvmLauncher(*createCfgFile());
-}
-
 std::unique_ptr<Jvm> AppLauncher::createJvmLauncher(const CfgFile& cfgFile) const {
     if (args.empty()) {
         return describeLaunch(cfgFile);

@@ -42,9 +42,8 @@ public:
     // application directory when it lacks it (not in a restarted instance, whose
     // variable was extended before the restart), the Java launcher library, the
     // launcher path as the first argument, then the configuration's arguments,
-    // with the command-line arguments in place of the configured ones. The first
-    // form reads the configuration file, the second uses (a copy of) `config`.
-    std::unique_ptr<Jvm> createJvmLauncher() const;
+    // with the command-line arguments in place of the configured ones, made from
+    // (a copy of) `config`.
     std::unique_ptr<Jvm> createJvmLauncher(const CfgFile& config) const;
 
     // True when the library search variable lists the application directory.

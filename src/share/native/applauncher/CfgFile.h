@@ -44,13 +44,23 @@ class CfgFile {
 public:
     // Name constants hold only their text and order by plain code-unit
     // comparison (letter case matters); that order is the maps' iteration order.
-    class SectionName {
+    // A section name and a key name are of two types, so that neither is taken
+    // for the other.
+    template <class Kind> class Name {
     public:
-        constexpr explicit SectionName(std::wstring_view text) : text(text) {}
+        constexpr explicit Name(std::wstring_view text) : text(text) {}
         std::wstring_view name() const { return text; }
-        bool operator<(const SectionName& other) const { return text < other.text; }
-        bool operator==(const SectionName& other) const { return text == other.text; }
-        bool operator!=(const SectionName& other) const { return text != other.text; }
+        bool operator<(const Name& other) const { return text < other.text; }
+        bool operator==(const Name& other) const { return text == other.text; }
+        bool operator!=(const Name& other) const { return text != other.text; }
+
+    private:
+        std::wstring_view text;
+    };
+
+    class SectionName : public Name<SectionName> {
+    public:
+        using Name::Name;
 
         // The empty name: no recognised section. Never stored.
         static const SectionName None;
@@ -59,18 +69,11 @@ public:
         static const SectionName AppCDSJavaOptions;
         static const SectionName AppCDSGenerateCacheJavaOptions;
         static const SectionName ArgOptions;
-
-    private:
-        std::wstring_view text;
     };
 
-    class PropertyName {
+    class PropertyName : public Name<PropertyName> {
     public:
-        constexpr explicit PropertyName(std::wstring_view text) : text(text) {}
-        std::wstring_view name() const { return text; }
-        bool operator<(const PropertyName& other) const { return text < other.text; }
-        bool operator==(const PropertyName& other) const { return text == other.text; }
-        bool operator!=(const PropertyName& other) const { return text != other.text; }
+        using Name::Name;
 
         static const PropertyName appVersion;   // "app.version"
         static const PropertyName mainJar;      // "app.mainjar"
@@ -84,9 +87,6 @@ public:
         static const PropertyName arguments;    // "arguments"
         static const PropertyName javaOptions;  // "java-options"
         static const PropertyName winNoRestart; // "win.norestart"
-
-    private:
-        std::wstring_view text;
     };
 
     // The content of one section: every stored key has at least one value, in

@@ -1,13 +1,11 @@
-// JvmLauncher.h - the description of one in-process JVM start, and the launch
-// data that carries it across the exported table.
+// JvmLauncher.h - the description of one in-process JVM start. Its launch
+// (defined with the start unit, JvmLauncherLib.cpp) writes it into a launch-data
+// block (JvmlLauncherData.h) through the exported table.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
-#include <vector>
 
-#include "JvmLauncherLib.h"
+#include "JvmlLauncherData.h"
 #include "tstrings.h"
 
 class CfgFile;
@@ -65,19 +63,4 @@ private:
     size_t jvmArgumentCount = static_cast<size_t>(-1);
     StringArray envNames;
     StringArray envValues;
-};
-
-// A Jvm with its texts in the narrow forms JLI_Launch takes: the library path in
-// UTF-8, the arguments in the ANSI code page (Windows) or the locale's encoding
-// (Linux). Environment texts are converted when the block is written.
-struct JliLaunchData {
-    std::string jliPath;
-    std::vector<std::string> args;
-    StringArray envNames;
-    StringArray envValues;
-
-    // The byte count of the block; with a buffer, also writes the block there (the
-    // buffer must hold that count). One pass does both, so they cannot disagree.
-    // Raises for a block of 2^31 bytes or more before writing past that size.
-    std::int32_t initJvmlLauncherData(JvmlLauncherData* buffer) const;
 };

@@ -1,6 +1,6 @@
 // JvmLauncherLib.cpp - the start unit: builds the launch-data block through the
-// exported table and starts the JVM from it. It reports its own failures by
-// return values and diagnostic lines.
+// exported table and starts the JVM from it. Its own steps report their failures
+// by return values and diagnostic lines; Jvm::launch raises.
 #include "JvmLauncherLib.h"
 
 #include <cstdarg>
@@ -9,11 +9,17 @@
 #include <cstring>
 #include <string>
 
+#include "Dll.h"
 #include "ErrorHandling.h"
-#include "JavaRuntime.h"
+#include "JvmLauncher.h"
+#include "Log.h"
+#include "PlatformConventions.h"
 #include "ScopedResource.h"
+#include "StartFailure.h"
 
 #define JP_DEBUG_PRINT(...) debugPrint(__FILE__, __LINE__, __VA_ARGS__)
+// A line that the caller has found enabled (debugPrintEnabled).
+#define JP_DEBUG_LINE(...) printDebugLine(__FILE__, __LINE__, __VA_ARGS__)
 
 namespace {
 
@@ -34,20 +40,60 @@ const char* baseName(const char* path) {
     return base;
 }
 
+// The diagnostic lines of a block: the library, each argument, each variable.
+void printLaunchData(const JvmlLauncherData* data);
+
+} // namespace
+
+bool debugPrintEnabled() {
+    const char* debug = std::getenv("TARVIK_DEBUG");
+    return debug && std::strcmp(debug, "true") == 0;
+}
+
+namespace {
+
+void printDebugLineOf(const char* sourceFile, int line, const char* format, va_list values) {
+    std::fprintf(stderr, "%s:%d: ", baseName(sourceFile), line);
+    std::vfprintf(stderr, format, values);
+    std::fputs("\n", stderr);
+}
+
+__attribute__((format(printf, 3, 4))) void printDebugLine(const char* sourceFile, int line,
+                                                          const char* format, ...) {
+    va_list values;
+    va_start(values, format);
+    printDebugLineOf(sourceFile, line, format, values);
+    va_end(values);
+}
+
 } // namespace
 
 void debugPrint(const char* sourceFile, int line, const char* format, ...) {
-    const char* debug = std::getenv("TARVIK_DEBUG");
-    if (!debug || std::strcmp(debug, "true") != 0) {
+    if (!debugPrintEnabled()) {
         return;
     }
-    std::fprintf(stderr, "%s:%d: ", baseName(sourceFile), line);
     va_list values;
     va_start(values, format);
-    std::vfprintf(stderr, format, values);
+    printDebugLineOf(sourceFile, line, format, values);
     va_end(values);
-    std::fputs("\n", stderr);
 }
+
+namespace {
+
+void printLaunchData(const JvmlLauncherData* data) {
+    JP_DEBUG_LINE("jli lib: [%s]", data->jliPath);
+    for (std::int32_t i = 0; i < data->argCount; ++i) {
+        JP_DEBUG_LINE("jli arg[%d]: [%s]", i, entryAt(data->argList, i));
+    }
+    for (std::int32_t i = 0; i < data->envCount; ++i) {
+        JP_DEBUG_LINE(
+            "env var[%d]: %s=[%s]", i,
+            PlatformConventions::environmentTextAsUtf8(entryAt(data->envNameList, i)).c_str(),
+            PlatformConventions::environmentTextAsUtf8(entryAt(data->envValueList, i)).c_str());
+    }
+}
+
+} // namespace
 
 JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataHandle handle,
                                     std::int32_t* size) {
@@ -72,31 +118,48 @@ JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataH
     api->closeHandle(handle);
     if (result) {
         // The filled block is the caller's to free.
-        block.release();
+        static_cast<void>(block.release());
     }
     return result;
 }
 
 int startJvmFromBuffer(const JvmlLauncherData* data, void* jliLaunch) {
-    JP_DEBUG_PRINT("jli lib: [%s]", data->jliPath);
-    for (std::int32_t i = 0; i < data->argCount; ++i) {
-        JP_DEBUG_PRINT("jli arg[%d]: [%s]", i, entryAt(data->argList, i));
+    // Asked once for the block, not once for each of its lines.
+    if (debugPrintEnabled()) {
+        printLaunchData(data);
     }
-    if (data->envCount > 0) {
-        for (std::int32_t i = 0; i < data->envCount; ++i) {
-            JP_DEBUG_PRINT(
-                "env var[%d]: %s=[%s]", i,
-                JavaRuntime::environmentTextAsUtf8(entryAt(data->envNameList, i)).c_str(),
-                JavaRuntime::environmentTextAsUtf8(entryAt(data->envValueList, i)).c_str());
-        }
-        for (std::int32_t i = 0; i < data->envCount; ++i) {
-            if (!JavaRuntime::setEnvironmentVariable(entryAt(data->envNameList, i),
-                                                     entryAt(data->envValueList, i))) {
-                JP_DEBUG_PRINT("SetEnvironmentVariable(%d) failed", i);
-            }
+    for (std::int32_t i = 0; i < data->envCount; ++i) {
+        if (!PlatformConventions::setEnvironmentVariable(entryAt(data->envNameList, i),
+                                                         entryAt(data->envValueList, i))) {
+            JP_DEBUG_PRINT("SetEnvironmentVariable(%d) failed", i);
         }
     }
-    const auto launch = reinterpret_cast<JavaRuntime::JliLaunchFunction>(jliLaunch);
+    const auto launch = reinterpret_cast<PlatformConventions::JliLaunchFunction>(jliLaunch);
     return launch(data->argCount, data->argList, 0, nullptr, 0, nullptr, "", "", "java", "java",
                   false, false, false, 0);
+}
+
+void Jvm::launch() const {
+    launch(*jvmLauncherGetAPI());
+}
+
+void Jvm::launch(const JvmlLauncherApiTable& api) const {
+    const ScopedHeapBlock<JvmlLauncherData> block(
+        buildLaunchBuffer(&api, makeLaunchData(), nullptr));
+    // Without a block there is nothing to start from; the reason is in the ERROR
+    // record of the table function that failed.
+    if (!block) {
+        JP_THROW_MESSAGE(L"Failed to build the JVM launch data for " << jvmLibraryPath);
+    }
+
+    LOG_TRACE(L"JVM library: \"" << jvmLibraryPath << L"\"");
+
+    // The entry point takes the reference of this load over, so the launch holds
+    // one reference of its own during the start.
+    const DllFunction<void*> jliLaunch(Dll(jvmLibraryPath), L"JLI_Launch");
+
+    if (startJvmFromBuffer(block.get(), jliLaunch) != 0) {
+        JP_THROW_START_FAILURE(StartFailure::Kind::JvmRefused, jvmLibraryPath,
+                               L"Failed to launch JVM");
+    }
 }

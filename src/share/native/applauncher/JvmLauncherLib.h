@@ -1,56 +1,10 @@
-// JvmLauncherLib.h - the launch-data block, the exported table that sizes, fills
-// and releases it, and the start unit that builds a block and calls JLI_Launch.
+// JvmLauncherLib.h - the start unit: builds a launch-data block through the
+// exported table and calls JLI_Launch with it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-// The export attribute of jvmLauncherGetAPI comes from the build (a PE export on
-// Windows, default visibility on Linux).
-#ifndef LAUNCHER_EXPORT
-#error "LAUNCHER_EXPORT must be defined by the build"
-#endif
-
-// An untyped pointer to launch data made by Jvm::makeLaunchData; only the table
-// functions look inside.
-using LaunchDataHandle = void*;
-
-// The launch-data block. The header is followed by the texts and pointer arrays,
-// packed without alignment or filler; every address points into the block itself,
-// so a block is valid only where it was filled. Environment texts are in the form
-// of JavaRuntime::encodeEnvironmentText.
-struct JvmlLauncherData {
-    char* jliPath; // UTF-8, zero-terminated
-    std::int32_t argCount;
-    std::int32_t envCount;
-    char** argList;      // argCount texts, then a null entry
-    char** envNameList;  // envCount texts
-    char** envValueList; // envCount texts
-};
-static_assert(sizeof(void*) == 8, "the launch-data block has 64-bit addresses");
-static_assert(offsetof(JvmlLauncherData, jliPath) == 0 &&
-                  offsetof(JvmlLauncherData, argCount) == 8 &&
-                  offsetof(JvmlLauncherData, envCount) == 12 &&
-                  offsetof(JvmlLauncherData, argList) == 16 &&
-                  offsetof(JvmlLauncherData, envNameList) == 24 &&
-                  offsetof(JvmlLauncherData, envValueList) == 32 && sizeof(JvmlLauncherData) == 40,
-              "the launch-data header has a fixed layout");
-
-// The three functions behind jvmLauncherGetAPI. None of them lets an error pass:
-// a failure inside is reported as an ERROR record and gives nothing, -1 or null.
-struct JvmlLauncherApiTable {
-    // Destroys the launch data; a null handle does nothing.
-    void (*closeHandle)(LaunchDataHandle handle);
-    // The byte count of the block.
-    std::int32_t (*getJvmlLauncherDataSize)(LaunchDataHandle handle);
-    // Fills the first count bytes of the buffer and returns it; writes nothing and
-    // returns null when the buffer is smaller than the count.
-    JvmlLauncherData* (*initJvmlLauncherData)(LaunchDataHandle handle, void* buffer,
-                                              std::int32_t bufferSize);
-};
-
-// The table, in static storage: the same address on every call.
-extern "C" LAUNCHER_EXPORT const JvmlLauncherApiTable* jvmLauncherGetAPI();
+#include "JvmlLauncherData.h"
 
 // Turns the handle into a malloc'ed block (to be released with free), through the
 // table; stores the block's size through `size` when given and the block was made.
@@ -59,11 +13,15 @@ JvmlLauncherData* buildLaunchBuffer(const JvmlLauncherApiTable* api, LaunchDataH
                                     std::int32_t* size);
 
 // Sets the block's environment variables and calls the entry point (a
-// JavaRuntime::JliLaunchFunction); returns its result. The block must stay valid
+// PlatformConventions::JliLaunchFunction); returns its result. The block must stay valid
 // until the call returns.
 int startJvmFromBuffer(const JvmlLauncherData* data, void* jliLaunch);
 
+// True when TARVIK_DEBUG is exactly "true": the start unit's diagnostic lines
+// are written.
+bool debugPrintEnabled();
+
 // Writes "FILE:LINE: " and the formatted line to standard error, FILE being the
-// base name of `sourceFile`, when TARVIK_DEBUG is exactly "true".
+// base name of `sourceFile`, when debugPrintEnabled().
 void debugPrint(const char* sourceFile, int line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

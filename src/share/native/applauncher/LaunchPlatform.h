@@ -1,9 +1,12 @@
-// LaunchPlatform.h - what the launch sequence leaves to the platform; each
-// platform implements it in its launcher's own file.
+// LaunchPlatform.h - what the launch leaves the platform to do: restart the
+// launcher, load the runtime's libraries and continue a start that the Java runtime ran again. Each
+// platform implements it in its launcher's own file; the facts it goes by are in
+// PlatformConventions.h.
 #pragma once
 
 #include <vector>
 
+#include "Dll.h"
 #include "tstrings.h"
 
 namespace LaunchPlatform {
@@ -45,4 +48,15 @@ unsigned long long processIdOfRestarter();
 // library lies at `libraryPath`.
 void prepareInProcessStart(const WideString& libraryPath);
 
+// Continues the JVM start that this process began before the Java runtime ran
+// the program again in the same process (Linux's runtime does so to put its own
+// library directory first), and returns true when the Java application has
+// ended; false, at once, for a start of the launcher's own, and always on
+// Windows, whose runtime never runs the program again.
+bool continueEarlierJvmStart();
+
 } // namespace LaunchPlatform
+
+// Loads the library by its full path so that the libraries it depends on are found
+// beside it. The result holds one reference to the library.
+Dll loadDll(const WideString& path);

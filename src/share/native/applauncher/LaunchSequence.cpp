@@ -1,5 +1,6 @@
-// LaunchSequence.cpp - the launch from the image layout to the restart or the
-// JVM start, with the restart decision and the runtime's preloaded libraries.
+// LaunchSequence.cpp - one start of the launcher: the plan (image layout,
+// configuration, restart decision, JVM description) and its execution, the
+// restart or the JVM start with the runtime's preloaded libraries.
 #include "LaunchSequence.h"
 
 #include <memory>
@@ -10,13 +11,11 @@
 #include "Dll.h"
 #include "ErrorReporting.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "JvmLauncher.h"
 #include "LaunchPlatform.h"
 #include "Log.h"
 #include "PackageFile.h"
 #include "PlatformConventions.h"
-#include "RuntimeLibraries.h"
 #include "StartFailure.h"
 #include "SysInfo.h"
 
@@ -35,7 +34,8 @@ WideString restartMarkOf(const WideString& launcherPath) {
     return tstrings::decimal(LaunchPlatform::restartingProcessId()) + L":" + launcherPath;
 }
 
-bool isOwnRestartMark(const WideString& value, const WideString& launcherPath) {
+bool isOwnRestartMark(const WideString& value, const WideString& launcherPath,
+                      RestarterIdQuery processIdOfRestarter) {
     size_t position = 0;
     unsigned long long processId = 0;
     if (!tstrings::readDecimal(value, position, processId) || position == value.size() ||
@@ -44,55 +44,64 @@ bool isOwnRestartMark(const WideString& value, const WideString& launcherPath) {
         return false;
     }
     // Asked last: on Windows it looks the parent process up.
-    return processId != 0 && processId == LaunchPlatform::processIdOfRestarter();
+    return processId != 0 && processId == processIdOfRestarter();
 }
 
-bool consumeRestartMarker(const WideString& launcherPath) {
+bool consumeRestartMarker(const WideString& launcherPath, RestarterIdQuery processIdOfRestarter) {
     if (!SysInfo::hasEnvVariable(restartMarker)) {
         return false;
     }
     const WideString value = SysInfo::envVariable(restartMarker);
     SysInfo::unsetEnvVariable(restartMarker);
-    const bool restarted = isOwnRestartMark(value, launcherPath);
+    const bool restarted = isOwnRestartMark(value, launcherPath, processIdOfRestarter);
     LOG_TRACE(restartMarker << L"=" << value << (restarted ? L": restarted" : L": ignored"));
     return restarted;
 }
 
 } // namespace
 
-void launchApp(const WideString& launcherPath, const StringArray& args) {
-    const bool restarted = consumeRestartMarker(launcherPath);
-    const ImageLayout layout = imageLayoutOf(launcherPath);
-    const WideString packageName = PackageFile::loadFromAppDir(layout.appDir).packageName();
+LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
+                      RestarterIdQuery processIdOfRestarter) {
+    const bool restarted = consumeRestartMarker(launcherPath, processIdOfRestarter);
+    LaunchPlan plan;
+    plan.layout = imageLayoutOf(launcherPath);
+    const WideString packageName = PackageFile::loadFromAppDir(plan.layout.appDir).packageName();
 
     AppLauncher launcher(args, launcherPath);
-    launcher.setRestarted(restarted).setImageRoot(layout.root);
-    for (const WideString& name : JavaRuntime::launcherLibraryCandidates()) {
+    launcher.setRestarted(restarted).setImageRoot(plan.layout.root);
+    for (const WideString& name : PlatformConventions::launcherLibraryCandidates()) {
         launcher.addJvmLibName(name);
     }
-    launcher.setAppDir(layout.appDir)
+    launcher.setAppDir(plan.layout.appDir)
         .setLibEnvVariableName(PlatformConventions::librarySearchVariable())
-        .setDefaultRuntimePath(layout.runtimeDir);
+        .setDefaultRuntimePath(plan.layout.runtimeDir);
     if (!packageName.empty()) {
         for (const WideString& dir : userCfgFileLookupDirs(packageName)) {
             launcher.addCfgFileLookupDir(dir);
         }
     }
 
-    const std::unique_ptr<CfgFile> cfg = launcher.createCfgFile();
-    const bool restarting = needRestartLauncher(launcher, *cfg);
+    plan.cfg = launcher.createCfgFile();
+    plan.restart = needRestartLauncher(launcher, *plan.cfg);
     // The description is built on both paths, so that a configuration or runtime
     // that cannot be used fails before any restart.
-    std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher(*cfg);
-    if (restarting) {
-        const WideString program = LaunchPlatform::restartProgramOf(launcherPath);
-        SysInfo::setEnvVariable(restartMarker, restartMarkOf(program));
-        jvm->applyEnvironment();
-        jvm.reset();
-        LaunchPlatform::restartLauncher(launcherPath, program, args);
+    plan.jvm = launcher.createJvmLauncher(*plan.cfg);
+    if (plan.restart) {
+        plan.restartProgram = LaunchPlatform::restartProgramOf(launcherPath);
     }
-    LaunchPlatform::prepareInProcessStart(jvm->libraryPath());
-    loadRuntimeAndLaunch(*jvm);
+    return plan;
+}
+
+void launchApp(const WideString& launcherPath, const StringArray& args) {
+    LaunchPlan plan = planLaunch(launcherPath, args, &LaunchPlatform::processIdOfRestarter);
+    if (plan.restart) {
+        SysInfo::setEnvVariable(restartMarker, restartMarkOf(plan.restartProgram));
+        plan.jvm->applyEnvironment();
+        plan.jvm.reset();
+        LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args);
+    }
+    LaunchPlatform::prepareInProcessStart(plan.jvm->libraryPath());
+    loadRuntimeAndLaunch(*plan.jvm);
 }
 
 ImageLayout imageLayoutOf(const WideString& launcherPath) {
@@ -132,8 +141,9 @@ void loadRuntimeAndLaunch(const Jvm& jvm) {
         // The JVM library is loaded only so that the splash screen library finds
         // it in memory; the splash screen library stays loaded for the run.
         const Dll serverJvm =
-            loadRuntimeLibrary(JavaRuntime::serverJvmLibraryOf(jvm.libraryPath()));
-        splashScreen = loadRuntimeLibrary(JavaRuntime::splashScreenLibraryOf(jvm.libraryPath()));
+            loadRuntimeLibrary(PlatformConventions::serverJvmLibraryOf(jvm.libraryPath()));
+        splashScreen =
+            loadRuntimeLibrary(PlatformConventions::splashScreenLibraryOf(jvm.libraryPath()));
     }
     jvm.launch();
 }

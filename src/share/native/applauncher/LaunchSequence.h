@@ -2,18 +2,13 @@
 // executable to the JVM running in this process or the launcher restarted.
 #pragma once
 
+#include <memory>
+
+#include "CfgFile.h"
+#include "JvmLauncher.h"
 #include "tstrings.h"
 
 class AppLauncher;
-class CfgFile;
-class Jvm;
-
-// Runs the launch: image layout, package name, per-user lookup directories,
-// configuration, restart decision, then the restart (which does not return) or
-// the JVM start in this process, which returns when the Java application ends.
-// `launcherPath` is the absolute path of the running executable, `args` its
-// arguments without the program name.
-void launchApp(const WideString& launcherPath, const StringArray& args);
 
 // Where the parts of the image lie for a launcher at `launcherPath`.
 struct ImageLayout {
@@ -22,6 +17,37 @@ struct ImageLayout {
     WideString runtimeDir;
 };
 ImageLayout imageLayoutOf(const WideString& launcherPath);
+
+// What one start of the launcher does, decided before it does any of it.
+struct LaunchPlan {
+    ImageLayout layout;
+    // The configuration as read, macros expanded.
+    std::unique_ptr<CfgFile> cfg;
+    // True when the launcher starts itself again, by `restartProgram`; false when
+    // it starts the JVM in this process.
+    bool restart = false;
+    WideString restartProgram;
+    // The JVM start, made on both paths: a restart applies its environment first.
+    std::unique_ptr<Jvm> jvm;
+};
+
+// The process id that a restarted instance finds in its restart mark when its
+// restarter wrote it (LaunchPlatform::processIdOfRestarter); asked only for a
+// mark that names this launcher.
+using RestarterIdQuery = unsigned long long (*)();
+
+// Decides the launch: consumes the restart mark, finds the image layout, the
+// package name and the per-user lookup directories, reads the configuration,
+// decides the restart and describes the JVM start. Nothing is started or loaded.
+// `launcherPath` is the absolute path of the running executable, `args` its
+// arguments without the program name.
+LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
+                      RestarterIdQuery processIdOfRestarter);
+
+// Runs the launch that planLaunch decides: the restart (which does not return)
+// or the JVM start in this process, which returns when the Java application
+// ends.
+void launchApp(const WideString& launcherPath, const StringArray& args);
 
 // True when the launcher must start itself again with the library search
 // variable extended. It is not needed when the launcher is the restarted

@@ -1,7 +1,11 @@
-// PlatformConventions.h - the rules of naming, of library search lists and of the
-// narrow argument encoding that differ between the platforms; each platform
-// implements them in its own file.
+// PlatformConventions.h - the facts of the launch that differ between the
+// platforms: the naming of the configuration, the library search list, the
+// layout of a Java runtime image, the comparison of file names and the forms of
+// texts that the runtime takes. Each platform states its facts in its own file;
+// the rules built on them (the search list, the runtime's places) are portable.
 #pragma once
+
+#include <string>
 
 #include "tstrings.h"
 
@@ -29,19 +33,74 @@ WideString directoryMacroValue(const WideString& directory);
 // "PATH" on Windows, "LD_LIBRARY_PATH" on Linux.
 const WideString& librarySearchVariable();
 
-// True when one entry of the library search list equals `entry`: Windows ignores
-// letter case and splits at ";", Linux compares exactly and splits at ":". No
+// Whether an empty library search list gets the separator before its first
+// entry: Windows writes ";entry" as it always has, Linux the entry alone, since
+// an empty entry would put the current directory into the library search.
+extern const bool emptySearchListKeepsSeparator;
+
+// True when one entry of the library search list equals `entry`: split at the
+// list separator (FileUtils::pathListSeparator), entries compared as file names
+// (fileNameComparison: Windows ignores letter case, Linux compares exactly). No
 // trimming, no normalisation of separators.
 bool searchListContains(const WideString& list, const WideString& entry);
 
-// The library search list with `entry` appended after a list separator. On Linux
-// an empty list gives the entry alone: an empty entry would put the current
-// directory into the library search.
+// The library search list with `entry` appended after a list separator; an empty
+// list as emptySearchListKeepsSeparator says.
 WideString appendToSearchList(const WideString& list, const WideString& entry);
 
 // What became of the characters that the narrow encoding of the JVM arguments
 // could not hold, and how the user keeps them: the end of the warning about such
 // an argument.
 WideString lostCharactersAdvice();
+
+// The layout of a Java runtime image and the forms its entry point takes.
+
+// Where the Java launcher library may lie, relative to the runtime directory, in
+// the order of the search.
+const StringArray& launcherLibraryCandidates();
+
+// The server JVM library and the splash screen library, relative to the runtime
+// directory; both are loaded, never called, before a launch with a splash screen.
+const WideString& serverJvmLibrary();
+const WideString& splashScreenLibrary();
+
+// The server JVM library and the splash screen library of the runtime whose Java
+// launcher library lies at `launcherLibraryPath`; a launch with a splash screen
+// preloads both, in this order.
+WideString serverJvmLibraryOf(const WideString& launcherLibraryPath);
+WideString splashScreenLibraryOf(const WideString& launcherLibraryPath);
+
+// The runtime directory of a Java launcher library that lies at one of the
+// candidate places; for any other path, the parent of the library's directory.
+WideString runtimeDirectoryOf(const WideString& launcherLibraryPath);
+
+// The entry point of the Java launcher library. Parameters, in order: argument
+// count and vector (null after the last), extra built-in Java arguments (count,
+// list), built-in class-path entries (count, list), full version text, dot version
+// text, program name, launcher name, Java-arguments flag, class-path wildcard flag,
+// windowed launcher flag, ergonomics policy. Returns 0 on success.
+using JliLaunchFunction = int (*)(int argCount, char** argVector, int javaArgCount,
+                                  const char** javaArgs, int classPathCount, const char** classPath,
+                                  const char* fullVersion, const char* dotVersion,
+                                  const char* programName, const char* launcherName,
+                                  unsigned char javaArgsFlag, unsigned char classPathWildcard,
+                                  unsigned char windowed, int ergonomicsPolicy);
+
+// The bytes of an environment variable name or value as the launch data carries
+// them, ending unit included: UTF-16 with a zero unit on Windows; on Linux the
+// bytes of the environment (UTF-8 in a UTF-8 locale, bytes that were no text
+// kept as they were) with a zero byte.
+std::string encodeEnvironmentText(const WideString& text);
+
+// Sets a variable from two texts in that form; false when the system refuses.
+// The texts may lie at any byte address.
+bool setEnvironmentVariable(const char* name, const char* value);
+
+// A text in that form as UTF-8 (on Linux: its bytes), for diagnostic lines.
+std::string environmentTextAsUtf8(const char* text);
+
+// How file names in runtime paths and library search lists compare: without
+// letter case on Windows, exactly on Linux.
+tstrings::Comparison fileNameComparison();
 
 } // namespace PlatformConventions

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "PlatformConventions.h"
 #include "ProcessorMismatch.h"
 #include "StartFailure.h"
@@ -44,7 +43,7 @@ WideString headline(const std::optional<StartFailure>& failure, const WideString
         return app + L" cannot start: its Java runtime is missing from " +
                quoted(failure->subject) + L". Reinstall " + app + L" to restore it.";
     case StartFailure::Kind::RuntimeUnloadable: {
-        const WideString runtimeDir = JavaRuntime::runtimeDirectoryOf(failure->subject);
+        const WideString runtimeDir = PlatformConventions::runtimeDirectoryOf(failure->subject);
         if (const auto mismatch = processorMismatchOf(failure->subject, failure->codes)) {
             return foreignRuntimeLine(app, runtimeDir, *mismatch);
         }
@@ -181,7 +180,7 @@ WideString decodeLine(std::string bytes, bool& utf16) {
     return text.empty() ? tstrings::decodeAnsiLeniently(bytes) : text;
 }
 
-bool isBlank(const WideString& line) {
+bool isAllSpaces(const WideString& line) {
     return std::all_of(line.begin(), line.end(), [](wchar_t unit) { return unit == L' '; });
 }
 
@@ -193,10 +192,10 @@ std::vector<WideString> decodedLines(const std::string& captured) {
         lines.push_back(tidyLine(decodeLine(captured.substr(start, end - start), utf16)));
         start = end + 1;
     }
-    while (!lines.empty() && isBlank(lines.back())) {
+    while (!lines.empty() && isAllSpaces(lines.back())) {
         lines.pop_back();
     }
-    const auto firstText = std::find_if_not(lines.begin(), lines.end(), isBlank);
+    const auto firstText = std::find_if_not(lines.begin(), lines.end(), isAllSpaces);
     lines.erase(lines.begin(), firstText);
     return lines;
 }

@@ -16,14 +16,8 @@ class Dll {
 public:
     using Handle = void*;
 
-    // Picks the Windows system directory as the library's place. Only the Windows
-    // build defines the constructor that takes it; Linux has no such directory.
-    struct SystemDirectoryTag {};
-
     // Loads the library by the path with the system's default search order.
     explicit Dll(const WideString& path);
-    // Loads the named library from the Windows system directory by its full path.
-    Dll(SystemDirectoryTag, const WideString& fileName);
     // Takes one more reference to the module the other holds, by its path; the
     // module must still be loaded in the process.
     Dll(const Dll& other);

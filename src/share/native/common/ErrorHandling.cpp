@@ -44,7 +44,7 @@ std::string decimal(SysError::ErrorCode code) {
     return digits;
 }
 
-bool isBlank(char c) {
+bool isAsciiWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -57,7 +57,7 @@ bool endsSentence(char c) {
 
 std::string combineMessages(const std::string& first, const std::string& second) {
     size_t firstEnd = first.size();
-    while (firstEnd > 0 && isBlank(first[firstEnd - 1])) {
+    while (firstEnd > 0 && isAsciiWhitespace(first[firstEnd - 1])) {
         --firstEnd;
     }
     std::string result = first.substr(0, firstEnd);
@@ -67,10 +67,10 @@ std::string combineMessages(const std::string& first, const std::string& second)
     }
     size_t secondStart = 0;
     size_t secondEnd = second.size();
-    while (secondStart < secondEnd && isBlank(second[secondStart])) {
+    while (secondStart < secondEnd && isAsciiWhitespace(second[secondStart])) {
         ++secondStart;
     }
-    while (secondEnd > secondStart && isBlank(second[secondEnd - 1])) {
+    while (secondEnd > secondStart && isAsciiWhitespace(second[secondEnd - 1])) {
         --secondEnd;
     }
     if (secondEnd > secondStart) {

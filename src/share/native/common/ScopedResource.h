@@ -45,7 +45,7 @@ public:
     }
 
     // Gives the resource away without closing it; the owner then holds nothing.
-    Value release() noexcept { return std::exchange(value, Traits::invalid()); }
+    [[nodiscard]] Value release() noexcept { return std::exchange(value, Traits::invalid()); }
 
 private:
     void close() noexcept {

@@ -156,3 +156,8 @@ void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
     SetDllDirectoryW(libraryDir.c_str());
     LOG_TRACE(L"SetDllDirectory to: " << libraryDir);
 }
+
+// A Windows Java runtime never runs the program again.
+bool LaunchPlatform::continueEarlierJvmStart() {
+    return false;
+}

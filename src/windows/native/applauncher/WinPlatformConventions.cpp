@@ -1,6 +1,9 @@
-// WinPlatformConventions.cpp - configuration file names and PATH lists on Windows
-// (only Win32 specific code).
+// WinPlatformConventions.cpp - the launch's facts on Windows: configuration file
+// names, PATH, the layout of a Java runtime image and the UTF-16 texts of its
+// environment (only Win32 specific code).
 #include "PlatformConventions.h"
+
+#include <cstring>
 
 #include "FileUtils.h"
 #include "MessageText.h"
@@ -35,21 +38,8 @@ const WideString& librarySearchVariable() {
     return name;
 }
 
-bool searchListContains(const WideString& list, const WideString& entry) {
-    const WideString wanted = tstrings::lowerCase(entry);
-    for (const WideString& piece :
-         tstrings::splitOn(tstrings::lowerCase(list), FileUtils::pathListSeparator())) {
-        if (piece == wanted) {
-            return true;
-        }
-    }
-    return false;
-}
-
-WideString appendToSearchList(const WideString& list, const WideString& entry) {
-    // An unset or empty PATH gives ";" followed by the entry.
-    return list + FileUtils::pathListSeparator() + entry;
-}
+// An unset or empty PATH gives ";" followed by the entry.
+const bool emptySearchListKeepsSeparator = true;
 
 WideString lostCharactersAdvice() {
     if (GetACP() == CP_UTF8) {
@@ -62,6 +52,56 @@ WideString lostCharactersAdvice() {
             L"character in their place. The UTF-8 variant of the launcher (applauncher-utf8.exe) "
             L"keeps every character";
     return text.str();
+}
+
+namespace {
+
+// Copies UTF-16 units up to the zero unit out of a block that may be unaligned.
+std::wstring readUnits(const char* text) {
+    std::wstring units;
+    for (const char* at = text;; at += sizeof(wchar_t)) {
+        wchar_t unit;
+        std::memcpy(&unit, at, sizeof(unit));
+        if (unit == L'\0') {
+            return units;
+        }
+        units.push_back(unit);
+    }
+}
+
+} // namespace
+
+const StringArray& launcherLibraryCandidates() {
+    static const StringArray candidates{L"bin\\jli.dll"};
+    return candidates;
+}
+
+const WideString& serverJvmLibrary() {
+    static const WideString path(L"bin\\server\\jvm.dll");
+    return path;
+}
+
+const WideString& splashScreenLibrary() {
+    static const WideString path(L"bin\\splashscreen.dll");
+    return path;
+}
+
+std::string encodeEnvironmentText(const WideString& text) {
+    std::string bytes(reinterpret_cast<const char*>(text.c_str()),
+                      (text.size() + 1) * sizeof(wchar_t));
+    return bytes;
+}
+
+bool setEnvironmentVariable(const char* name, const char* value) {
+    return SetEnvironmentVariableW(readUnits(name).c_str(), readUnits(value).c_str()) != 0;
+}
+
+std::string environmentTextAsUtf8(const char* text) {
+    return tstrings::encodeUtf8(readUnits(text));
+}
+
+tstrings::Comparison fileNameComparison() {
+    return tstrings::NO_CASE;
 }
 
 } // namespace PlatformConventions

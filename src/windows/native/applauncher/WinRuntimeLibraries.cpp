@@ -8,8 +8,10 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "PlatformConventions.h"
 #include "SysInfo.h"
-#include "Toolbox.h"
+#include "AtEndOfScope.h"
+#include "WinDll.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
 
@@ -47,8 +49,8 @@ Dll loadDllWithAddDllDirectory(const WideString& path) {
     LOG_TRACE_FUNCTION();
     const WideString directory = FileUtils::parentPath(path);
 
-    const DllFunction<AddDllDirectoryFunction> addDllDirectory(
-        Dll(Dll::SystemDirectoryTag{}, L"kernel32.dll"), L"AddDllDirectory");
+    const DllFunction<AddDllDirectoryFunction> addDllDirectory(systemLibrary(L"kernel32.dll"),
+                                                               L"AddDllDirectory");
     const AddDllDirectoryFunction add = addDllDirectory;
     // The cookie is not kept: the directory stays a search directory for the rest
     // of the process, for the libraries the JVM loads later too.
@@ -68,10 +70,13 @@ Dll loadDllWithAddDllDirectory(const WideString& path) {
 
 Dll loadDllWithAlteredPATH(const WideString& path) {
     LOG_TRACE_FUNCTION();
-    const WideString oldPath = SysInfo::envVariable(L"PATH");
-    const WideString newPath = oldPath + L";" + FileUtils::parentPath(path);
-    SysInfo::setEnvVariable(L"PATH", newPath);
+    const WideString& variable = PlatformConventions::librarySearchVariable();
+    const WideString oldPath = SysInfo::envVariable(variable);
+    const WideString newPath =
+        PlatformConventions::appendToSearchList(oldPath, FileUtils::parentPath(path));
+    SysInfo::setEnvVariable(variable, newPath);
     LOG_TRACE(L"New value of PATH: " << newPath);
-    const AtEndOfScope restorePath([&oldPath] { SysInfo::setEnvVariable(L"PATH", oldPath); });
+    const AtEndOfScope restorePath(
+        [&variable, &oldPath] { SysInfo::setEnvVariable(variable, oldPath); });
     return Dll(path);
 }

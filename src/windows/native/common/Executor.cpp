@@ -6,7 +6,7 @@
 
 #include "ErrorHandling.h"
 #include "Log.h"
-#include "Toolbox.h"
+#include "AtEndOfScope.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // WinDll.cpp - loading, referencing and releasing libraries with the Windows
 // loader (only Win32 specific code).
-#include "Dll.h"
+#include "WinDll.h"
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -21,9 +21,6 @@ HMODULE loadLibrary(const WideString& path) {
 } // namespace
 
 Dll::Dll(const WideString& path) : path(path), handle(loadLibrary(path)) {}
-
-Dll::Dll(SystemDirectoryTag, const WideString& fileName)
-    : path(FileUtils::joinPath(SysInfo::systemDirectory(), fileName)), handle(loadLibrary(path)) {}
 
 Dll::Dll(const Dll& other) : path(other.path) {
     HMODULE module = nullptr;
@@ -47,4 +44,8 @@ void* Dll::getFunction(const std::string& name, bool raiseIfMissing) const {
                                                               << L") failed");
     }
     return reinterpret_cast<void*>(address);
+}
+
+Dll systemLibrary(const WideString& fileName) {
+    return Dll(FileUtils::joinPath(SysInfo::systemDirectory(), fileName));
 }

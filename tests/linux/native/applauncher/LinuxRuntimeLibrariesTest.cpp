@@ -1,12 +1,12 @@
 // Linux tests of loading the runtime's libraries and of where the preloaded
 // libraries lie.
-#include "RuntimeLibraries.h"
+#include "LaunchPlatform.h"
 
 #include <gtest/gtest.h>
 
-#include "JavaRuntime.h"
 #include "JvmTestSupport.h"
 #include "LogCapture.h"
+#include "PlatformConventions.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ TEST(LinuxRuntimeLibraries, PreloadsLieInTheRuntimesLibDirectory) {
         {L"/opt/app/rt/Lib/jli/libjli.so", L"/opt/app/rt/Lib"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(JavaRuntime::serverJvmLibraryOf(c.first),
+        EXPECT_EQ(PlatformConventions::serverJvmLibraryOf(c.first),
                   WideString(c.second) + L"/lib/server/libjvm.so")
             << c.first;
-        EXPECT_EQ(JavaRuntime::splashScreenLibraryOf(c.first),
+        EXPECT_EQ(PlatformConventions::splashScreenLibraryOf(c.first),
                   WideString(c.second) + L"/lib/libsplashscreen.so")
             << c.first;
     }

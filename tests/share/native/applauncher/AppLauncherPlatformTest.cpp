@@ -16,6 +16,12 @@
 
 namespace {
 
+// The launch description of the launcher's own configuration file, as a start
+// makes it.
+std::unique_ptr<Jvm> jvmOf(const AppLauncher& launcher) {
+    return launcher.createJvmLauncher(*launcher.createCfgFile());
+}
+
 namespace platform = test::platform;
 using FileUtils::joinPath;
 
@@ -73,16 +79,16 @@ protected:
 // neither drops the ".App".
 TEST_F(AppLauncherPlatformRules, ConfigurationFileNameDropsOnlyTheProgramSuffix) {
     EXPECT_EQ(launcher().getCfgFilePath(), joinPath(appDir(), L"My.App.cfg"));
-    EXPECT_EQ(launcher().createJvmLauncher()->arguments().back(), L"Main");
+    EXPECT_EQ(jvmOf(launcher())->arguments().back(), L"Main");
 }
 
 TEST_F(AppLauncherPlatformRules, UnsetOrEmptyVariableGetsTheAppDirAfterTheSeparatorRule) {
     const WideString expected = platform::appendToEmptySearchListWritesTheSeparator
                                     ? platform::listSeparator + appDir()
                                     : appDir();
-    EXPECT_EQ(launcher().createJvmLauncher()->environmentValues(), StringArray{expected});
+    EXPECT_EQ(jvmOf(launcher())->environmentValues(), StringArray{expected});
     environment.set(libVariable, L"");
-    EXPECT_EQ(launcher().createJvmLauncher()->environmentValues(), StringArray{expected});
+    EXPECT_EQ(jvmOf(launcher())->environmentValues(), StringArray{expected});
 }
 
 // Windows takes an entry in other letter case for the same directory, Linux
@@ -92,7 +98,7 @@ TEST_F(AppLauncherPlatformRules, EntryInOtherLetterCaseCountsAsThePlatformSays) 
                             platform::absolutePath(L"/tools");
     environment.set(libVariable, list);
     EXPECT_EQ(launcher().libEnvVariableContainsAppDir(), platform::searchListIgnoresLetterCase);
-    const std::unique_ptr<Jvm> jvm = launcher().createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(launcher());
     if (platform::searchListIgnoresLetterCase) {
         EXPECT_TRUE(jvm->environmentNames().empty());
     } else {
@@ -104,7 +110,7 @@ TEST_F(AppLauncherPlatformRules, EntryWithTrailingPathSeparatorDoesNotCount) {
     const WideString list = listEndingWith(appDir() + FileUtils::preferredPathSeparator());
     environment.set(libVariable, list);
     EXPECT_FALSE(launcher().libEnvVariableContainsAppDir());
-    EXPECT_EQ(launcher().createJvmLauncher()->environmentValues(),
+    EXPECT_EQ(jvmOf(launcher())->environmentValues(),
               StringArray{list + platform::listSeparator + appDir()});
     environment.set(libVariable, listEndingWith(appDir()));
     EXPECT_TRUE(launcher().libEnvVariableContainsAppDir());
@@ -119,8 +125,7 @@ TEST_F(AppLauncherPlatformRules, LastLibraryCandidateOfTheConfiguredRuntimeIsFou
         L"$ROOTDIR" + WideString(1, FileUtils::preferredPathSeparator()) + L"other";
     root.write(joinPath(L"app", L"My.App.cfg"),
                "[Application]\napp.runtime=" + tstrings::encodeUtf8(runtime) + "\n");
-    EXPECT_EQ(launcher().createJvmLauncher()->libraryPath(),
-              joinPath(joinPath(root.path(), L"other"), last));
+    EXPECT_EQ(jvmOf(launcher())->libraryPath(), joinPath(joinPath(root.path(), L"other"), last));
 }
 
 // A launcher at the root of the file system lies in that root ("/", "C:\"),

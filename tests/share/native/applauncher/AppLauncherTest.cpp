@@ -18,6 +18,12 @@
 
 namespace {
 
+// The launch description of the launcher's own configuration file, as a start
+// makes it.
+std::unique_ptr<Jvm> jvmOf(const AppLauncher& launcher) {
+    return launcher.createJvmLauncher(*launcher.createCfgFile());
+}
+
 using FileUtils::joinPath;
 
 // The library search variable of these tests, so that the process's own PATH
@@ -198,7 +204,7 @@ TEST_F(AppLauncherTest, BinDirIsTheLauncherDirectoryAndRootDirTheImageRoot) {
 TEST_F(AppLauncherTest, MissingLibraryInTheDefaultRuntimeNamesThatDirectory) {
     image.writeCfg("[Application]\napp.mainclass=Main\n");
     test::LogCapture capture;
-    const std::string message = plainMessageOf([&] { image.launcher().createJvmLauncher(); });
+    const std::string message = plainMessageOf([&] { jvmOf(image.launcher()); });
     EXPECT_EQ(message, tstrings::encodeUtf8(L"Failed to find JVM in \"" + image.runtimeDir() +
                                             L"\" directory."));
     const WideString notFound =
@@ -212,7 +218,7 @@ TEST_F(AppLauncherTest, MissingLibraryInTheDefaultRuntimeNamesThatDirectory) {
 TEST_F(AppLauncherTest, MissingLibraryInTheConfiguredRuntimeNamesThatDirectory) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.runtime=$ROOTDIR/other\n");
-    const std::string message = plainMessageOf([&] { image.launcher().createJvmLauncher(); });
+    const std::string message = plainMessageOf([&] { jvmOf(image.launcher()); });
     EXPECT_EQ(message, tstrings::encodeUtf8(L"Failed to find JVM in \"" + image.root.path() +
                                             L"/other\" directory."));
 }
@@ -220,15 +226,14 @@ TEST_F(AppLauncherTest, MissingLibraryInTheConfiguredRuntimeNamesThatDirectory) 
 TEST_F(AppLauncherTest, DefaultRuntimeIsUsedWithoutAppRuntime) {
     const WideString runtime = image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("");
-    EXPECT_EQ(image.launcher().createJvmLauncher()->libraryPath(),
-              joinPath(runtime, image.firstJli));
+    EXPECT_EQ(jvmOf(image.launcher())->libraryPath(), joinPath(runtime, image.firstJli));
 }
 
 TEST_F(AppLauncherTest, LastAppRuntimeWins) {
     image.addRuntime(L"one", image.firstJli);
     const WideString two = image.addRuntime(L"two", image.firstJli);
     image.writeCfg("[Application]\napp.runtime=$ROOTDIR/one\napp.runtime=$ROOTDIR/two\n");
-    EXPECT_EQ(image.launcher().createJvmLauncher()->libraryPath(),
+    EXPECT_EQ(jvmOf(image.launcher())->libraryPath(),
               joinPath(image.root.path() + L"/two", image.firstJli));
     EXPECT_TRUE(FileUtils::pathExists(joinPath(two, image.firstJli)));
 }
@@ -236,17 +241,15 @@ TEST_F(AppLauncherTest, LastAppRuntimeWins) {
 TEST_F(AppLauncherTest, LibraryCandidatesAreTriedInOrder) {
     image.writeCfg("");
     const WideString runtime = image.addRuntime(L"runtime", image.secondJli);
-    EXPECT_EQ(image.launcher().createJvmLauncher()->libraryPath(),
-              joinPath(runtime, image.secondJli));
+    EXPECT_EQ(jvmOf(image.launcher())->libraryPath(), joinPath(runtime, image.secondJli));
     image.addRuntime(L"runtime", image.firstJli);
-    EXPECT_EQ(image.launcher().createJvmLauncher()->libraryPath(),
-              joinPath(runtime, image.firstJli));
+    EXPECT_EQ(jvmOf(image.launcher())->libraryPath(), joinPath(runtime, image.firstJli));
 }
 
 TEST_F(AppLauncherTest, FirstArgumentIsTheLauncherPath) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[JavaOptions]\njava-options=-Xmx1g\n[Application]\napp.mainclass=Main\n");
-    const std::unique_ptr<Jvm> jvm = image.launcher({L"x"}).createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(image.launcher({L"x"}));
     ASSERT_GE(jvm->arguments().size(), 4u);
     EXPECT_EQ(jvm->arguments()[0], image.launcherPath());
     EXPECT_EQ(jvm->arguments()[1], L"-Xmx1g");
@@ -257,7 +260,7 @@ TEST_F(AppLauncherTest, CommandLineArgumentsReplaceTheConfiguredOnes) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.mainclass=Main\n[ArgOptions]\narguments=a\narguments=b\n");
     const StringArray args{L"x", L"$APPDIR", L"y z"};
-    const std::unique_ptr<Jvm> jvm = image.launcher(args).createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(image.launcher(args));
     const StringArray& jvmArgs = jvm->arguments();
     ASSERT_GE(jvmArgs.size(), 4u);
     EXPECT_EQ(jvmArgs[jvmArgs.size() - 4], L"Main");
@@ -269,7 +272,7 @@ TEST_F(AppLauncherTest, CommandLineArgumentsReplaceTheConfiguredOnes) {
 TEST_F(AppLauncherTest, WithoutCommandLineArgumentsTheConfiguredOnesStay) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.mainclass=Main\n[ArgOptions]\narguments=a\narguments=b\n");
-    const std::unique_ptr<Jvm> jvm = image.launcher().createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(image.launcher());
     const StringArray& jvmArgs = jvm->arguments();
     ASSERT_GE(jvmArgs.size(), 3u);
     EXPECT_EQ(StringArray(jvmArgs.end() - 3, jvmArgs.end()), (StringArray{L"Main", L"a", L"b"}));
@@ -278,7 +281,7 @@ TEST_F(AppLauncherTest, WithoutCommandLineArgumentsTheConfiguredOnesStay) {
 TEST_F(AppLauncherTest, CommandLineArgumentsCreateTheMissingArgOptionsSection) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.mainclass=Main\n");
-    const std::unique_ptr<Jvm> jvm = image.launcher({L"only"}).createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(image.launcher({L"only"}));
     EXPECT_EQ(jvm->arguments().back(), L"only");
 }
 
@@ -308,7 +311,7 @@ TEST_F(AppLauncherTest, LibrarySearchVariableListingTheAppDirIsLeftAlone) {
     environment.set(libVariable, listed);
     const AppLauncher launcher = image.launcher();
     EXPECT_TRUE(launcher.libEnvVariableContainsAppDir());
-    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(launcher);
     EXPECT_TRUE(jvm->environmentNames().empty());
     EXPECT_TRUE(jvm->environmentValues().empty());
     EXPECT_EQ(SysInfo::envVariable(libVariable), listed);
@@ -325,7 +328,7 @@ TEST_F(AppLauncherTest, RestartedInstanceLeavesTheLibrarySearchVariableAlone) {
     launcher.setRestarted(true);
     EXPECT_TRUE(launcher.isRestarted());
     EXPECT_FALSE(launcher.libEnvVariableContainsAppDir());
-    const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(launcher);
     EXPECT_TRUE(jvm->environmentNames().empty());
     EXPECT_TRUE(jvm->environmentValues().empty());
 }
@@ -347,7 +350,7 @@ TEST_F(AppLauncherTest, LibrarySearchVariableWithoutTheAppDirGetsItAppended) {
         environment.set(libVariable, list);
         const AppLauncher launcher = image.launcher();
         EXPECT_FALSE(launcher.libEnvVariableContainsAppDir()) << list;
-        const std::unique_ptr<Jvm> jvm = launcher.createJvmLauncher();
+        const std::unique_ptr<Jvm> jvm = jvmOf(launcher);
         EXPECT_EQ(jvm->environmentNames(), StringArray{libVariable});
         EXPECT_EQ(jvm->environmentValues(), StringArray{list + separator + image.appDir()});
         EXPECT_EQ(SysInfo::envVariable(libVariable), list) << "the variable itself is not changed";
@@ -357,7 +360,7 @@ TEST_F(AppLauncherTest, LibrarySearchVariableWithoutTheAppDirGetsItAppended) {
 TEST_F(AppLauncherTest, MinimalConfigurationGivesTheWholeDescription) {
     image.addRuntime(L"runtime", image.firstJli);
     image.writeCfg("[Application]\napp.mainclass=Main\n");
-    const std::unique_ptr<Jvm> jvm = image.launcher().createJvmLauncher();
+    const std::unique_ptr<Jvm> jvm = jvmOf(image.launcher());
     EXPECT_EQ(jvm->environmentNames(), StringArray{libVariable});
     EXPECT_EQ(jvm->libraryPath(), joinPath(image.runtimeDir(), image.firstJli));
     const StringArray expected{image.launcherPath(), L"-Dtarvik.app-path=" + image.launcherPath(),

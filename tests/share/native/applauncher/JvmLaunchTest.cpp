@@ -126,7 +126,7 @@ TEST_F(StandinLaunch, NonZeroResultRaisesFailedToLaunchAndReleasesTheLibrary) {
     } catch (const JpError<std::runtime_error>& error) {
         EXPECT_STREQ(error.plainMessage(), "Failed to launch JVM");
         const std::string text = error.what();
-        EXPECT_EQ(text.rfind("JvmLauncher.cpp(", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("JvmLauncherLib.cpp(", 0), 0u) << text;
         EXPECT_NE(text.find(") at Jvm::launch(): Failed to launch JVM"), std::string::npos) << text;
     }
     EXPECT_FALSE(report().empty()) << "the entry point ran";

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
-#include "JavaRuntime.h"
 #include "JvmLauncher.h"
 #include "JvmTestSupport.h"
 #include "LaunchBlock.h"
+#include "PlatformConventions.h"
 #include "ScopedResource.h"
 #include "SysInfo.h"
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "JavaRuntime.h"
 #include "LaunchBlock.h"
 #include "LogCapture.h"
+#include "PlatformConventions.h"
 #include "PlatformFacts.h"
 
 namespace {
@@ -84,8 +84,10 @@ void expectBlockHolds(const unsigned char* base, std::int32_t count, const Descr
     for (size_t i = 0; i < d.env.size(); ++i) {
         const char* name = reinterpret_cast<const char*>(addressAt(names, 8 * i));
         const char* value = reinterpret_cast<const char*>(addressAt(values, 8 * i));
-        EXPECT_EQ(JavaRuntime::environmentTextAsUtf8(name), tstrings::encodeUtf8(d.env[i].first));
-        EXPECT_EQ(JavaRuntime::environmentTextAsUtf8(value), tstrings::encodeUtf8(d.env[i].second));
+        EXPECT_EQ(PlatformConventions::environmentTextAsUtf8(name),
+                  tstrings::encodeUtf8(d.env[i].first));
+        EXPECT_EQ(PlatformConventions::environmentTextAsUtf8(value),
+                  tstrings::encodeUtf8(d.env[i].second));
     }
 }
 
@@ -164,11 +166,11 @@ TEST(JvmlLauncherData, NonAsciiTextsSizeAsTheirConvertedBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(addressAt(base, 0))), "C:/r\xC3\xA9/jli");
     const unsigned char* values = addressAt(base, 32);
     const char* value = reinterpret_cast<const char*>(addressAt(values, 0));
-    EXPECT_EQ(JavaRuntime::environmentTextAsUtf8(value), "v\xC3\xA4lue \xF0\x9F\x98\x80");
+    EXPECT_EQ(PlatformConventions::environmentTextAsUtf8(value), "v\xC3\xA4lue \xF0\x9F\x98\x80");
     // The last text ends exactly at the block's end.
     EXPECT_EQ(test::offsetOf(base, reinterpret_cast<const unsigned char*>(value), buffer.size()) +
                   static_cast<std::int64_t>(
-                      JavaRuntime::encodeEnvironmentText(L"v\u00e4lue \U0001F600").size()),
+                      PlatformConventions::encodeEnvironmentText(L"v\u00e4lue \U0001F600").size()),
               size);
 }
 
@@ -229,7 +231,7 @@ TEST(JvmlLauncherData, SizingAndFillingWriteTheirTraceRecords) {
     EXPECT_EQ(log.messages(L"TRACE"), expected);
     for (const auto& record : log.records()) {
         EXPECT_EQ(record.function, L"JliLaunchData::initJvmlLauncherData");
-        EXPECT_EQ(record.file, L"JvmLauncher.cpp");
+        EXPECT_EQ(record.file, L"JvmlLauncherData.cpp");
     }
 }
 
@@ -264,9 +266,9 @@ TEST(JvmlLauncherApiTable, FailureInsideSizeIsReportedAndGivesMinusOne) {
     ASSERT_EQ(log.messages(L"ERROR").size(), 1u);
     const auto& record = log.records().back();
     EXPECT_EQ(record.function, L"getJvmlLauncherDataSize");
-    EXPECT_EQ(record.file, L"JvmLauncher.cpp");
+    EXPECT_EQ(record.file, L"JvmlLauncherData.cpp");
     EXPECT_NE(record.message.find(L"' caught"), WideString::npos) << record.message;
-    EXPECT_EQ(record.message.rfind(L"Exception with message 'JvmLauncher.cpp(", 0), 0u)
+    EXPECT_EQ(record.message.rfind(L"Exception with message 'JvmlLauncherData.cpp(", 0), 0u)
         << record.message;
     EXPECT_NE(record.message.find(L"The launch data has 2 environment names and 1 values"),
               WideString::npos)

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LogCapture.h"
-#include "Toolbox.h"
+#include "AtEndOfScope.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
-#include "JavaRuntime.h"
 #include "JvmLauncher.h"
 #include "JvmTestSupport.h"
 #include "LogCapture.h"
+#include "PlatformConventions.h"
 #include "SysInfo.h"
 #include "TestFiles.h"
 #include "WinHeaders.h"
@@ -48,10 +48,10 @@ TEST(WinRuntimeLibraries, PreloadsLieInTheRuntimesBinDirectory) {
         {L"D:\\x\\y\\other.dll", L"D:\\x"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(JavaRuntime::serverJvmLibraryOf(c.first),
+        EXPECT_EQ(PlatformConventions::serverJvmLibraryOf(c.first),
                   WideString(c.second) + L"\\bin\\server\\jvm.dll")
             << c.first;
-        EXPECT_EQ(JavaRuntime::splashScreenLibraryOf(c.first),
+        EXPECT_EQ(PlatformConventions::splashScreenLibraryOf(c.first),
                   WideString(c.second) + L"\\bin\\splashscreen.dll")
             << c.first;
     }

@@ -1,6 +1,6 @@
 // Windows-only tests of the library references: the system directory, the
 // loader's messages and a copy of an unloaded module.
-#include "Dll.h"
+#include "WinDll.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace {
 
 TEST(WinDll, SystemDirectoryLibraryLoadsByItsFullPath) {
-    const Dll kernel32(Dll::SystemDirectoryTag{}, L"kernel32.dll");
+    const Dll kernel32 = systemLibrary(L"kernel32.dll");
     EXPECT_EQ(kernel32.filePath(), SysInfo::systemDirectory() + L"\\kernel32.dll");
     EXPECT_NE(kernel32.getFunction("AddDllDirectory", true), nullptr);
 }

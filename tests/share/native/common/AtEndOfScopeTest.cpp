@@ -1,5 +1,5 @@
 // Tests of the scope guard's release: the commit that turns the undo step off.
-#include "Toolbox.h"
+#include "AtEndOfScope.h"
 
 #include <stdexcept>
 

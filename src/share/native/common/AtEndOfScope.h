@@ -1,4 +1,4 @@
-// Toolbox.h - small helpers: the scope guard that runs undo steps.
+// AtEndOfScope.h - the scope guard that runs undo steps.
 #pragma once
 
 #include <utility>

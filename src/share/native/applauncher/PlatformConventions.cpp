@@ -1,9 +1,10 @@
-// JavaRuntime.cpp - the platform-independent reasoning about runtime image paths.
-#include "JavaRuntime.h"
+// PlatformConventions.cpp - the rules built on the platform's facts: the library
+// search list and the places of a runtime image's libraries.
+#include "PlatformConventions.h"
 
 #include "FileUtils.h"
 
-namespace JavaRuntime {
+namespace PlatformConventions {
 
 namespace {
 
@@ -43,4 +44,20 @@ WideString splashScreenLibraryOf(const WideString& launcherLibraryPath) {
     return FileUtils::joinPath(runtimeDirectoryOf(launcherLibraryPath), splashScreenLibrary());
 }
 
-} // namespace JavaRuntime
+bool searchListContains(const WideString& list, const WideString& entry) {
+    for (const WideString& piece : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
+        if (tstrings::equalsText(piece, entry, fileNameComparison())) {
+            return true;
+        }
+    }
+    return false;
+}
+
+WideString appendToSearchList(const WideString& list, const WideString& entry) {
+    if (list.empty() && !emptySearchListKeepsSeparator) {
+        return entry;
+    }
+    return list + FileUtils::pathListSeparator() + entry;
+}
+
+} // namespace PlatformConventions
