@@ -2,9 +2,10 @@
 // for a whole test run (only Win32 specific code). Wine ends a desktop's process
 // a moment after the last program on it has gone and starts it again for the
 // next one; a test program that starts meanwhile cannot make even a
-// message-only window. tools/test-all starts this program before the Windows
-// tests and ends it after them. It prints "ready" once its window exists and
-// then waits until it is ended.
+// message-only window. The setup test desktop_keeper_start starts this program
+// before the Windows tests and desktop_keeper_stop ends it after them
+// (WineFixtures.cmake). It prints "ready" once its window exists and then waits
+// until it is ended.
 #include "WinHeaders.h"
 
 #include <cstdio>
