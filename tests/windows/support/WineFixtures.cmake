@@ -13,9 +13,10 @@
 #
 # test_display: one X server for every test of a run that shows windows under
 #   Wine (the GUI and the end-to-end tests with message boxes), started by a
-#   setup test on a free display and stopped by a cleanup test, and the Wine
-#   prefix of the programs with a display made on it
-#   (wine_display_prefix_prepare). The tests that need it require the fixture
+#   setup test on a free display and stopped by a cleanup test, the Wine prefix
+#   of the programs with a display made on it (wine_display_prefix_prepare) and
+#   its desktop held open as the headless one's is
+#   (display_desktop_keeper_start, _stop). The tests that need it require the fixture
 #   test_display and get LAUNCHER_TEST_DISPLAY_DIR, from which
 #   tests/windows/support/run-under-wine takes the display
 #   (launcher_add_display_tests of DisplayTests.cmake). They may run at the
@@ -24,7 +25,12 @@
 #   test depends on keyboard focus or on which window is in front.
 #
 # Making a prefix takes seconds, under the emulated arm64 Wine up to minutes; a
-# setup test does it so that no test's time goes into it.
+# setup test does it so that no test's time goes into it. Starting a Wine
+# session (its system processes) takes seconds under the emulated arm64 Wine
+# too, and the processes keep the output pipes of the program that started
+# them open until the session ends: without a keeper that program's test would
+# last as long as the session, and a session that ended in a lull between two
+# tests would be started again.
 
 # cmake/wine-run with the build's machine option, for programs that are not
 # test programs (their runs are never tried again).
@@ -44,6 +50,7 @@ target_link_libraries(desktop_keeper PRIVATE user32)
 target_link_options(desktop_keeper PRIVATE -static)
 set(desktop_keeper_script ${CMAKE_CURRENT_LIST_DIR}/desktop-keeper)
 set(desktop_keeper_state ${CMAKE_BINARY_DIR}/desktop-keeper)
+set(display_desktop_keeper_state ${CMAKE_BINARY_DIR}/display-desktop-keeper)
 add_test(NAME desktop_keeper_start
     COMMAND /bin/sh ${desktop_keeper_script} start ${desktop_keeper_state}
             ${LAUNCHER_WINE_RUN} $<TARGET_FILE:desktop_keeper>)
@@ -60,9 +67,19 @@ add_test(NAME test_display_stop
 add_test(NAME wine_display_prefix_prepare
     COMMAND /bin/sh ${LAUNCHER_TEST_DISPLAY_SCRIPT} run ${LAUNCHER_TEST_DISPLAY_DIR}
             ${LAUNCHER_WINE_RUN} --prepare)
+add_test(NAME display_desktop_keeper_start
+    COMMAND /bin/sh ${LAUNCHER_TEST_DISPLAY_SCRIPT} run ${LAUNCHER_TEST_DISPLAY_DIR}
+            /bin/sh ${desktop_keeper_script} start ${display_desktop_keeper_state}
+            ${LAUNCHER_WINE_RUN} $<TARGET_FILE:desktop_keeper>)
+add_test(NAME display_desktop_keeper_stop
+    COMMAND /bin/sh ${desktop_keeper_script} stop ${display_desktop_keeper_state})
 set_tests_properties(test_display_start PROPERTIES FIXTURES_SETUP test_display TIMEOUT 60)
-set_tests_properties(test_display_stop PROPERTIES FIXTURES_CLEANUP test_display TIMEOUT 60)
 set_tests_properties(wine_display_prefix_prepare PROPERTIES
     FIXTURES_SETUP test_display DEPENDS test_display_start TIMEOUT 600)
+set_tests_properties(display_desktop_keeper_start PROPERTIES
+    FIXTURES_SETUP test_display DEPENDS wine_display_prefix_prepare TIMEOUT 180)
+set_tests_properties(display_desktop_keeper_stop PROPERTIES
+    FIXTURES_CLEANUP test_display TIMEOUT 60)
+set_tests_properties(test_display_stop PROPERTIES FIXTURES_CLEANUP test_display TIMEOUT 60)
 
 include(${CMAKE_CURRENT_LIST_DIR}/DisplayTests.cmake)
