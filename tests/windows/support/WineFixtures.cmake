@@ -16,8 +16,8 @@
 #   setup test on a free display and stopped by a cleanup test, the Wine prefix
 #   of the programs with a display made on it (wine_display_prefix_prepare) and
 #   its desktop held open as the headless one's is
-#   (display_desktop_keeper_start, _stop). The tests that need it require the fixture
-#   test_display and get LAUNCHER_TEST_DISPLAY_DIR, from which
+#   (display_desktop_keeper_start, _stop). The tests that need it require the
+#   fixture test_display and get LAUNCHER_TEST_DISPLAY_DIR, from which
 #   tests/windows/support/run-under-wine takes the display
 #   (launcher_add_display_tests of DisplayTests.cmake). They may run at the
 #   same time: each finds only its own boxes (those of its own processes, or of
@@ -30,7 +30,9 @@
 # too, and the processes keep the output pipes of the program that started
 # them open until the session ends: without a keeper that program's test would
 # last as long as the session, and a session that ended in a lull between two
-# tests would be started again.
+# tests would be started again. The keepers' setup and cleanup tests end the
+# prefix's session (see desktop-keeper), so that a run never meets the
+# half-ended session of the run before it.
 
 # cmake/wine-run with the build's machine option, for programs that are not
 # test programs (their runs are never tried again).
@@ -53,9 +55,9 @@ set(desktop_keeper_state ${CMAKE_BINARY_DIR}/desktop-keeper)
 set(display_desktop_keeper_state ${CMAKE_BINARY_DIR}/display-desktop-keeper)
 add_test(NAME desktop_keeper_start
     COMMAND /bin/sh ${desktop_keeper_script} start ${desktop_keeper_state}
-            ${LAUNCHER_WINE_RUN} $<TARGET_FILE:desktop_keeper>)
+            $<TARGET_FILE:desktop_keeper> ${LAUNCHER_WINE_RUN})
 add_test(NAME desktop_keeper_stop
-    COMMAND /bin/sh ${desktop_keeper_script} stop ${desktop_keeper_state})
+    COMMAND /bin/sh ${desktop_keeper_script} stop ${desktop_keeper_state} ${LAUNCHER_WINE_RUN})
 set_tests_properties(desktop_keeper_start PROPERTIES
     FIXTURES_SETUP wine_headless DEPENDS wine_prefix_prepare TIMEOUT 180)
 set_tests_properties(desktop_keeper_stop PROPERTIES FIXTURES_CLEANUP wine_headless TIMEOUT 60)
@@ -70,9 +72,12 @@ add_test(NAME wine_display_prefix_prepare
 add_test(NAME display_desktop_keeper_start
     COMMAND /bin/sh ${LAUNCHER_TEST_DISPLAY_SCRIPT} run ${LAUNCHER_TEST_DISPLAY_DIR}
             /bin/sh ${desktop_keeper_script} start ${display_desktop_keeper_state}
-            ${LAUNCHER_WINE_RUN} $<TARGET_FILE:desktop_keeper>)
+            $<TARGET_FILE:desktop_keeper> ${LAUNCHER_WINE_RUN})
+# The X server may have gone already: the prefix is named without it.
 add_test(NAME display_desktop_keeper_stop
-    COMMAND /bin/sh ${desktop_keeper_script} stop ${display_desktop_keeper_state})
+    COMMAND ${CMAKE_COMMAND} -E env LAUNCHER_WINE_DISPLAY=1
+            /bin/sh ${desktop_keeper_script} stop ${display_desktop_keeper_state}
+            ${LAUNCHER_WINE_RUN})
 set_tests_properties(test_display_start PROPERTIES FIXTURES_SETUP test_display TIMEOUT 60)
 set_tests_properties(wine_display_prefix_prepare PROPERTIES
     FIXTURES_SETUP test_display DEPENDS test_display_start TIMEOUT 600)
