@@ -58,7 +58,10 @@ launcher_prepare_zig_runtime()
 # provides both from msvcrt.dll.
 set(locale_def ${CMAKE_BINARY_DIR}/msvcrt-locale.def)
 set(locale_lib ${CMAKE_BINARY_DIR}/libmsvcrt-locale.a)
-file(WRITE ${locale_def} "LIBRARY msvcrt.dll\nEXPORTS\n_create_locale\n_free_locale\n")
+# Written only when its text changes: a new file at every configuration would
+# make the library and every program again.
+file(CONFIGURE OUTPUT ${locale_def}
+    CONTENT "LIBRARY msvcrt.dll\nEXPORTS\n_create_locale\n_free_locale\n" @ONLY)
 add_custom_command(OUTPUT ${locale_lib}
     COMMAND ${LAUNCHER_ZIG} dlltool -m arm64 -d ${locale_def} -l ${locale_lib}
     DEPENDS ${locale_def}

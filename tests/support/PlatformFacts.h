@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tstrings.h"
 
@@ -56,17 +57,15 @@ StringArray runtimeLibraryCandidates();
 // terminator: UTF-16 on Windows, UTF-8 on Linux.
 std::string launchDataEnvironmentText(const WideString& text);
 
-// The two roots of a user's own configuration, in the order searched: the
-// variable that names a directory and the subdirectory under it (may be empty).
+// The roots of a user's own configuration, in the order searched, as the
+// launcher's table has them: the variable that names a directory, the
+// subdirectory under it (may be empty) and whether a user's session always sets
+// the variable (then its absence is reported).
 struct UserConfigRoot {
     const wchar_t* variable;
     const wchar_t* subdirectory;
+    bool alwaysSet;
 };
-extern const UserConfigRoot userConfigRoots[2];
-
-// Whether the first root's variable, when unset, is reported (Windows'
-// LOCALAPPDATA) or is the usual case (Linux's XDG_CONFIG_HOME). An unset second
-// variable is reported on both.
-extern const bool unsetFirstUserConfigVariableIsReported;
+extern const std::vector<UserConfigRoot> userConfigRoots;
 
 } // namespace test::platform

@@ -14,8 +14,8 @@ const bool appendToEmptySearchListWritesTheSeparator = false;
 const bool environmentNamesIgnoreLetterCase = false;
 const bool ctrlZEndsTheText = false;
 const int errnoOfReadingADirectory = EISDIR;
-const UserConfigRoot userConfigRoots[2] = {{L"XDG_CONFIG_HOME", L""}, {L"HOME", L".config"}};
-const bool unsetFirstUserConfigVariableIsReported = false;
+const std::vector<UserConfigRoot> userConfigRoots = {{L"XDG_CONFIG_HOME", L"", false},
+                                                     {L"HOME", L".config", true}};
 
 WideString absolutePath(const WideString& slashPath) {
     return slashPath;

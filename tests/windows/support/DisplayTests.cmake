@@ -1,10 +1,16 @@
 # DisplayTests.cmake - launcher_add_display_tests(): the tests that show windows
 # under Wine, one CTest test per gtest case. Like gtest_discover_tests in its
 # PRE_TEST mode, the cases are listed when CTest starts (listing needs no
-# display); unlike it, a skipped case fails unless SKIPPED_CASES_ALLOWED (then it
-# counts as skipped), a run of no case fails, and so does a listing that fails
-# or finds nothing. Each case runs on the test run's X server (the fixture
-# test_display).
+# display), and listed again only when the program has changed; unlike it, a
+# skipped case fails unless SKIPPED_CASES_ALLOWED (then it counts as skipped),
+# a run of no case fails, and so does a listing that fails or finds nothing.
+# Each case runs on the test run's X server (the fixture test_display).
+#
+# gtest_discover_tests (CMake 3.25) cannot do this: the properties given to it
+# come after its own SKIP_REGULAR_EXPRESSION, but CTest keeps every skip
+# pattern a test is given rather than the last, and a matching skip pattern
+# wins over a FAIL_REGULAR_EXPRESSION, so a skipped case would still count as
+# skipped.
 #
 #   launcher_add_display_tests(TARGET [NAME name] [FILTER gtest-filter]
 #                              [TIMEOUT seconds] [SKIPPED_CASES_ALLOWED] [RUN_SERIAL])
@@ -36,6 +42,8 @@ set(display_tests_directory [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(display_tests_state [==[${LAUNCHER_TEST_DISPLAY_DIR}]==])
 set(display_tests_skips_allowed ${arg_SKIPPED_CASES_ALLOWED})
 set(display_tests_run_serial ${arg_RUN_SERIAL})
+set(display_tests_settings [==[${include_file}]==])
+set(display_tests_cache [==[${CMAKE_CURRENT_BINARY_DIR}/${arg_NAME}_display_tests_list.cmake]==])
 include([==[${launcher_display_tests_script}]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -1,10 +1,12 @@
-// WinDesktopKeeper.cpp - holds the Wine desktop of the headless test prefix open
-// for a whole test run (only Win32 specific code). Wine ends a desktop's process
-// a moment after the last program on it has gone and starts it again for the
-// next one; a test program that starts meanwhile cannot make even a
-// message-only window. tools/test-all starts this program before the Windows
-// tests and ends it after them. It prints "ready" once its window exists and
-// then waits until it is ended.
+// WinDesktopKeeper.cpp - holds the Wine desktop of a test prefix (the headless
+// one or the one with a display) open for a whole test run (only Win32
+// specific code). Wine ends a desktop's process, and with the session's last
+// program its system processes, a moment after the last program on it has gone
+// and starts them again for the next one; a test program that starts meanwhile
+// cannot make even a message-only window. The setup tests desktop_keeper_start
+// and display_desktop_keeper_start start this program before the Windows tests,
+// and their cleanup tests end it after them (WineFixtures.cmake). It prints
+// "ready" once its window exists and then waits until it is ended.
 #include "WinHeaders.h"
 
 #include <cstdio>

@@ -14,8 +14,8 @@ const bool appendToEmptySearchListWritesTheSeparator = true;
 const bool environmentNamesIgnoreLetterCase = true;
 const bool ctrlZEndsTheText = true;
 const int errnoOfReadingADirectory = EACCES;
-const UserConfigRoot userConfigRoots[2] = {{L"LOCALAPPDATA", L""}, {L"APPDATA", L""}};
-const bool unsetFirstUserConfigVariableIsReported = true;
+const std::vector<UserConfigRoot> userConfigRoots = {{L"LOCALAPPDATA", L"", true},
+                                                     {L"APPDATA", L"", true}};
 
 WideString absolutePath(const WideString& slashPath) {
     WideString path = L"C:" + slashPath;

@@ -1,6 +1,8 @@
-// Tests of the Windows handle owners: when the kernel handle owner closes and
-// what it gives away, and, for each kind of handle, that the owner closes it and
-// that closing leaves the thread's last error alone.
+// Tests of what the Windows handle owners add to the owner template (whose own
+// tests are ScopedResourceTest.cpp): INVALID_HANDLE_VALUE as a second "none" of
+// kernel handles, and, for each kind of handle, that the owner closes it (the
+// checks of OwnerKindChecks.h) and that closing leaves the thread's last error
+// alone.
 #include "WinScopedHandle.h"
 
 #include <gtest/gtest.h>
@@ -22,73 +24,20 @@ bool isOpen(HANDLE handle) {
     return GetHandleInformation(handle, &flags) != FALSE;
 }
 
-TEST(ScopedHandle, DestructionClosesTheHandle) {
-    const HANDLE event = newEvent();
-    {
-        const ScopedHandle owner(event);
-        EXPECT_TRUE(owner.isValid());
-        EXPECT_EQ(owner.get(), event);
-        EXPECT_TRUE(isOpen(event));
-    }
-    EXPECT_FALSE(isOpen(event));
-}
-
-TEST(ScopedHandle, ResetClosesTheOldHandleAndHoldsTheNewOne) {
-    const HANDLE first = newEvent();
-    const HANDLE second = newEvent();
-    ScopedHandle owner(first);
-    owner.reset(second);
-    EXPECT_FALSE(isOpen(first));
-    EXPECT_TRUE(isOpen(second));
-    EXPECT_EQ(owner.get(), second);
-    owner.reset();
-    EXPECT_FALSE(isOpen(second));
-    EXPECT_FALSE(owner.isValid());
-}
-
-TEST(ScopedHandle, ResetWithTheHeldHandleKeepsItOpen) {
-    const HANDLE event = newEvent();
-    ScopedHandle owner(event);
-    owner.reset(event);
-    EXPECT_TRUE(isOpen(event));
-    EXPECT_EQ(owner.get(), event);
-}
-
-TEST(ScopedHandle, ReleaseGivesTheHandleAwayWithoutClosingIt) {
-    const HANDLE event = newEvent();
-    HANDLE released = nullptr;
-    {
-        ScopedHandle owner(event);
-        released = owner.release();
-        EXPECT_FALSE(owner.isValid());
-        EXPECT_EQ(owner.get(), nullptr);
-    }
-    EXPECT_EQ(released, event);
-    EXPECT_TRUE(isOpen(event));
-    CloseHandle(event);
-}
-
-TEST(ScopedHandle, MovingHandsOwnershipOver) {
-    const HANDLE first = newEvent();
-    const HANDLE second = newEvent();
-    ScopedHandle source(first);
-    ScopedHandle moved(std::move(source));
-    EXPECT_EQ(source.get(), nullptr);
-    EXPECT_EQ(moved.get(), first);
-
-    ScopedHandle target(second);
-    target = std::move(moved);
-    EXPECT_FALSE(isOpen(second)); // the target's own handle is closed
-    EXPECT_EQ(moved.get(), nullptr);
-    EXPECT_EQ(target.get(), first);
-    EXPECT_TRUE(isOpen(first));
-}
-
+// Windows functions return either null or INVALID_HANDLE_VALUE on failure.
 TEST(ScopedHandle, NullAndInvalidHandleValueHoldNothing) {
     EXPECT_FALSE(ScopedHandle().isValid());
     EXPECT_FALSE(ScopedHandle(nullptr).isValid());
     EXPECT_FALSE(ScopedHandle(INVALID_HANDLE_VALUE));
     EXPECT_TRUE(ScopedHandle(newEvent()));
+}
+
+TEST(ScopedHandle, ResetToInvalidHandleValueClosesTheHeldHandle) {
+    const HANDLE event = newEvent();
+    ScopedHandle owner(event);
+    owner.reset(INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(isOpen(event));
+    EXPECT_FALSE(owner);
 }
 
 // The kinds of handle the owners are tested with: how to make one, whether it is
