@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "EnvGuard.h"
-#include "LineCapture.h"
 #include "ErrorHandling.h"
+#include "LineCapture.h"
 #include "WinHeaders.h"
 #include "WinMessageBoxes.h"
 

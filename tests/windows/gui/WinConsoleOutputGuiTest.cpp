@@ -59,7 +59,8 @@ protected:
 TEST_F(ConsoleOutputGui, ConsoleShowsTheCharactersOfTheText) {
     // Beyond the console's code page and outside the Basic Multilingual Plane; the
     // C library's own bytes keep their place.
-    EXPECT_TRUE(ConsoleOutput::writeUtf8(file, "gr\xc3\xbc\xc3\x9f \xe4\xb8\xad \xf0\x9f\x98\x80 \xc3\xa9"));
+    EXPECT_TRUE(ConsoleOutput::writeUtf8(
+        file, "gr\xc3\xbc\xc3\x9f \xe4\xb8\xad \xf0\x9f\x98\x80 \xc3\xa9"));
     std::fputs(" stdio", file);
     EXPECT_TRUE(ConsoleOutput::writeUtf8(file, " end\n"));
     EXPECT_EQ(firstRow(), L"gr\u00fc\u00df \u4e2d \U0001F600 \u00e9 stdio end");

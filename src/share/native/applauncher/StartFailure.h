@@ -74,7 +74,7 @@ auto explainFailure(StartFailure::Kind kind, const WideString& subject, Work wor
         ::MessageText jpMessage_;                                                                  \
         jpMessage_ << message;                                                                     \
         ::raiseAsStartFailure(                                                                     \
-            ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_.str())),                 \
+            ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_.str())),                \
                           JP_SOURCE_POSITION),                                                     \
             ::StartFailure{kind, subject, {}});                                                    \
     } while (false)

@@ -142,7 +142,7 @@ std::string errorMessageText(const WideString& message);
     do {                                                                                           \
         ::MessageText jpMessage_;                                                                  \
         jpMessage_ << message;                                                                     \
-        throw ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_.str())),                    \
+        throw ::makeJpError(std::runtime_error(::errorMessageText(jpMessage_.str())),              \
                             JP_SOURCE_POSITION);                                                   \
     } while (false)
 

@@ -5,12 +5,12 @@
 
 #include <exception>
 
+#include "AtEndOfScope.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
 #include "PlatformConventions.h"
 #include "SysInfo.h"
-#include "AtEndOfScope.h"
 #include "WinDll.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "AtEndOfScope.h"
 #include "ErrorHandling.h"
 #include "Log.h"
-#include "AtEndOfScope.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "AtEndOfScope.h"
+#include "LogCapture.h"
 
 namespace {
 
