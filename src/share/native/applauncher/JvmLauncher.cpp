@@ -97,6 +97,11 @@ Jvm& Jvm::appendArgument(const WideString& argument) {
     return *this;
 }
 
+Jvm& Jvm::appendArgument(WideString&& argument) {
+    launchArgs.push_back(std::move(argument));
+    return *this;
+}
+
 Jvm& Jvm::addEnvironmentPair(const WideString& name, const WideString& value) {
     envNames.push_back(name);
     envValues.push_back(value);
@@ -122,6 +127,7 @@ void Jvm::applyEnvironment() const {
 LaunchDataHandle Jvm::makeLaunchData() const {
     std::unique_ptr<JliLaunchData> data(new JliLaunchData);
     data->jliPath = tstrings::encodeUtf8(jvmLibraryPath);
+    data->args.reserve(launchArgs.size());
     for (size_t i = 0; i < launchArgs.size(); ++i) {
         bool lostCharacters = false;
         data->args.push_back(tstrings::encodeAnsi(launchArgs[i], lostCharacters));

@@ -29,6 +29,7 @@ public:
     const WideString& libraryPath() const { return jvmLibraryPath; }
 
     Jvm& appendArgument(const WideString& argument);
+    Jvm& appendArgument(WideString&& argument);
     const StringArray& arguments() const { return launchArgs; }
 
     Jvm& addEnvironmentPair(const WideString& name, const WideString& value);
