@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -422,25 +423,35 @@ CfgFile& CfgFile::setPropertyValue(const SectionName& section, const PropertyNam
     return *this;
 }
 
-CfgFile CfgFile::expandMacros(const Macros& macros) const {
+template <class Source> CfgFile CfgFile::expandSections(Source& source, const Macros& macros) {
     // One pass over the values, each scanned where it stands: nothing of a value
     // is kept beyond its expansion but the names it referenced, as views into it.
+    // Those values stay in the source; only the others may be moved out of it.
     MacroValues values(macros);
     CfgFile copy;
-    for (const auto& section : sections) {
+    for (auto& section : source) {
         Properties& properties =
             copy.sections.emplace_hint(copy.sections.end(), section.first, Properties())->second;
-        for (const auto& property : section.second) {
+        for (auto& property : section.second) {
             StringArray& expanded =
                 properties.emplace_hint(properties.end(), property.first, StringArray())->second;
             expanded.reserve(property.second.size());
-            for (const WideString& value : property.second) {
+            for (auto& value : property.second) {
                 // A value without "$" or a backslash expands to itself.
-                expanded.push_back(hasSpecialUnits(value) ? expand_macros(value, values) : value);
+                expanded.push_back(hasSpecialUnits(value) ? expand_macros(value, values)
+                                                          : std::move(value));
             }
         }
     }
     return copy;
+}
+
+CfgFile CfgFile::expandMacros(const Macros& macros) const& {
+    return expandSections(sections, macros);
+}
+
+CfgFile CfgFile::expandMacros(const Macros& macros) && {
+    return expandSections(sections, macros);
 }
 
 WideString CfgFile::asString(const Property& property) {
