@@ -26,7 +26,8 @@ Jvm::~Jvm() {
     LOG_TRACE(L"Jvm(" << static_cast<const void*>(this) << L")::~Jvm()");
 }
 
-Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath) {
+Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath,
+                             const StringArray* arguments) {
     const CfgFile::Properties& application = config.getProperties(SectionName::Application);
 
     auto property = application.find(PropertyName::modulePath);
@@ -77,10 +78,13 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPa
         appendArgument(L"-jar").appendArgument(CfgFile::asString(*property));
     }
 
-    const CfgFile::Properties& argOptions = config.getProperties(SectionName::ArgOptions);
-    property = argOptions.find(PropertyName::arguments);
-    if (property != argOptions.end()) {
-        for (const WideString& argument : property->second) {
+    if (!arguments) {
+        const CfgFile::Properties& argOptions = config.getProperties(SectionName::ArgOptions);
+        property = argOptions.find(PropertyName::arguments);
+        arguments = property != argOptions.end() ? &property->second : nullptr;
+    }
+    if (arguments) {
+        for (const WideString& argument : *arguments) {
             appendArgument(argument);
         }
     }
