@@ -121,18 +121,19 @@ private:
     Properties pending;
 };
 
-void dropCarriageReturn(std::string& line) {
+void dropCarriageReturn(std::string_view& line) {
     if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+        line.remove_suffix(1);
     }
 }
 
-// The UTF-8 decoding of one line. Most lines are ASCII, whose units are their
-// bytes; only the others go through the platform's conversion.
-WideString decodeLine(const std::string& bytes) {
+// The UTF-8 decoding of one line, read where it stands in the file's bytes. Most
+// lines are ASCII, whose units are their bytes; only the others go through the
+// platform's conversion.
+WideString decodeLine(std::string_view bytes) {
     for (const char byte : bytes) {
         if (static_cast<unsigned char>(byte) >= 0x80) {
-            return tstrings::decodeUtf8(bytes);
+            return tstrings::decodeUtf8(std::string(bytes));
         }
     }
     return WideString(bytes.begin(), bytes.end());
@@ -353,7 +354,6 @@ CfgFile CfgFile::load(const WideString& path) {
     }
     CfgFile result;
     SectionCollector collector(result.sections);
-    std::string bytesOfLine;
     size_t lineNumber = 0;
     // The lines as a stream's getline hands them over: each up to its LF, and the
     // bytes after the last LF, if any, as the last line.
@@ -363,7 +363,7 @@ CfgFile CfgFile::load(const WideString& path) {
         if (!endedByLineFeed) {
             end = bytes.size();
         }
-        bytesOfLine.assign(bytes, start, end - start);
+        std::string_view bytesOfLine = std::string_view(bytes).substr(start, end - start);
         start = endedByLineFeed ? end + 1 : end;
         ++lineNumber;
         // A line that ended at the end of the file had no LF, so its CR is its own.
