@@ -167,6 +167,7 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
     const std::string path = tstrings::encodeAnsi(launcherPath);
     std::vector<std::string> args = SysInfo::commandArgBytes();
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(&arg[0]);
     }

@@ -111,9 +111,14 @@ std::vector<std::string> commandArgBytes() {
 }
 
 StringArray getCommandArgs(ArgvZeroPolicy policy) {
-    const std::vector<std::string> args = commandArgBytes();
+    // The recorded arguments are decoded where they are, without a copy.
+    const std::vector<std::string> read =
+        recordedArgs ? std::vector<std::string>() : procCommandLine();
+    const std::vector<std::string>& args = recordedArgs ? *recordedArgs : read;
+    const size_t first = policy == DropProgramName ? 1 : 0;
     StringArray result;
-    for (size_t i = policy == DropProgramName ? 1 : 0; i < args.size(); ++i) {
+    result.reserve(args.size() > first ? args.size() - first : 0);
+    for (size_t i = first; i < args.size(); ++i) {
         result.push_back(tstrings::decodeLocale(args[i]));
     }
     return result;

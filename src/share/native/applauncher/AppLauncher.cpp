@@ -115,24 +115,20 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
 }
 
 std::unique_ptr<Jvm> AppLauncher::createJvmLauncher(const CfgFile& cfgFile) const {
-    if (args.empty()) {
-        return describeLaunch(cfgFile);
-    }
     // Command-line arguments replace the configured ones as given, without macro
-    // expansion, in a copy: the configuration stays as it was read.
-    CfgFile config = cfgFile;
-    config.setPropertyValue(CfgFile::SectionName::ArgOptions, CfgFile::PropertyName::arguments,
-                            args);
-    return describeLaunch(config);
+    // expansion; the configuration stays as it was read.
+    return describeLaunch(cfgFile, args.empty() ? nullptr : &args);
 }
 
-std::unique_ptr<Jvm> AppLauncher::describeLaunch(const CfgFile& config) const {
+std::unique_ptr<Jvm> AppLauncher::describeLaunch(const CfgFile& config,
+                                                 const StringArray* arguments) const {
     return whileDoing(
         JP_SOURCE_POSITION, [] { return WideString(L"building the arguments of the JVM"); },
-        [&] { return buildJvm(config); });
+        [&] { return buildJvm(config, arguments); });
 }
 
-std::unique_ptr<Jvm> AppLauncher::buildJvm(const CfgFile& config) const {
+std::unique_ptr<Jvm> AppLauncher::buildJvm(const CfgFile& config,
+                                           const StringArray* arguments) const {
     auto jvm = std::make_unique<Jvm>();
     if (!restarted && !libEnvVariableContainsAppDir()) {
         const WideString current = SysInfo::envVariableOrDefault(libEnvVarName, L"");
@@ -141,7 +137,7 @@ std::unique_ptr<Jvm> AppLauncher::buildJvm(const CfgFile& config) const {
     }
     jvm->setLibraryPath(findJvmLib(config, defaultRuntimePath, jvmLibNames));
     jvm->appendArgument(launcherPath);
-    jvm->initFromConfigFile(config, launcherPath);
+    jvm->initFromConfigFile(config, launcherPath, arguments);
     return jvm;
 }
 

@@ -42,17 +42,18 @@ public:
     // application directory when it lacks it (not in a restarted instance, whose
     // variable was extended before the restart), the Java launcher library, the
     // launcher path as the first argument, then the configuration's arguments,
-    // with the command-line arguments in place of the configured ones, made from
-    // (a copy of) `config`.
+    // with the command-line arguments in place of the configured ones; `config`
+    // itself is left as it is.
     std::unique_ptr<Jvm> createJvmLauncher(const CfgFile& config) const;
 
     // True when the library search variable lists the application directory.
     bool libEnvVariableContainsAppDir() const;
 
 private:
-    // The description made from the configuration with the arguments in place.
-    std::unique_ptr<Jvm> describeLaunch(const CfgFile& config) const;
-    std::unique_ptr<Jvm> buildJvm(const CfgFile& config) const;
+    // The description made from the configuration, with `arguments`, when given,
+    // in place of the configured application arguments.
+    std::unique_ptr<Jvm> describeLaunch(const CfgFile& config, const StringArray* arguments) const;
+    std::unique_ptr<Jvm> buildJvm(const CfgFile& config, const StringArray* arguments) const;
 
     StringArray args;
     WideString launcherPath;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "ErrorHandling.h"
 #include "FileUtils.h"
@@ -120,18 +121,19 @@ private:
     Properties pending;
 };
 
-void dropCarriageReturn(std::string& line) {
+void dropCarriageReturn(std::string_view& line) {
     if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+        line.remove_suffix(1);
     }
 }
 
-// The UTF-8 decoding of one line. Most lines are ASCII, whose units are their
-// bytes; only the others go through the platform's conversion.
-WideString decodeLine(const std::string& bytes) {
+// The UTF-8 decoding of one line, read where it stands in the file's bytes. Most
+// lines are ASCII, whose units are their bytes; only the others go through the
+// platform's conversion.
+WideString decodeLine(std::string_view bytes) {
     for (const char byte : bytes) {
         if (static_cast<unsigned char>(byte) >= 0x80) {
-            return tstrings::decodeUtf8(bytes);
+            return tstrings::decodeUtf8(std::string(bytes));
         }
     }
     return WideString(bytes.begin(), bytes.end());
@@ -352,7 +354,6 @@ CfgFile CfgFile::load(const WideString& path) {
     }
     CfgFile result;
     SectionCollector collector(result.sections);
-    std::string bytesOfLine;
     size_t lineNumber = 0;
     // The lines as a stream's getline hands them over: each up to its LF, and the
     // bytes after the last LF, if any, as the last line.
@@ -362,7 +363,7 @@ CfgFile CfgFile::load(const WideString& path) {
         if (!endedByLineFeed) {
             end = bytes.size();
         }
-        bytesOfLine.assign(bytes, start, end - start);
+        std::string_view bytesOfLine = std::string_view(bytes).substr(start, end - start);
         start = endedByLineFeed ? end + 1 : end;
         ++lineNumber;
         // A line that ended at the end of the file had no LF, so its CR is its own.
@@ -422,25 +423,35 @@ CfgFile& CfgFile::setPropertyValue(const SectionName& section, const PropertyNam
     return *this;
 }
 
-CfgFile CfgFile::expandMacros(const Macros& macros) const {
+template <class Source> CfgFile CfgFile::expandSections(Source& source, const Macros& macros) {
     // One pass over the values, each scanned where it stands: nothing of a value
     // is kept beyond its expansion but the names it referenced, as views into it.
+    // Those values stay in the source; only the others may be moved out of it.
     MacroValues values(macros);
     CfgFile copy;
-    for (const auto& section : sections) {
+    for (auto& section : source) {
         Properties& properties =
             copy.sections.emplace_hint(copy.sections.end(), section.first, Properties())->second;
-        for (const auto& property : section.second) {
+        for (auto& property : section.second) {
             StringArray& expanded =
                 properties.emplace_hint(properties.end(), property.first, StringArray())->second;
             expanded.reserve(property.second.size());
-            for (const WideString& value : property.second) {
+            for (auto& value : property.second) {
                 // A value without "$" or a backslash expands to itself.
-                expanded.push_back(hasSpecialUnits(value) ? expand_macros(value, values) : value);
+                expanded.push_back(hasSpecialUnits(value) ? expand_macros(value, values)
+                                                          : std::move(value));
             }
         }
     }
     return copy;
+}
+
+CfgFile CfgFile::expandMacros(const Macros& macros) const& {
+    return expandSections(sections, macros);
+}
+
+CfgFile CfgFile::expandMacros(const Macros& macros) && {
+    return expandSections(sections, macros);
 }
 
 WideString CfgFile::asString(const Property& property) {

@@ -110,7 +110,10 @@ public:
     // A copy with every value's macro references and escapes resolved. Names the
     // table lacks (in any letter case) are looked up in the environment once each,
     // by the exact name written.
-    CfgFile expandMacros(const Macros& macros) const;
+    CfgFile expandMacros(const Macros& macros) const&;
+    // The same of a configuration that is not used again: the values that expand
+    // to themselves are moved into the result, not copied.
+    CfgFile expandMacros(const Macros& macros) &&;
 
     // The last value.
     static WideString asString(const Property& property);
@@ -121,6 +124,10 @@ public:
 
 private:
     using Sections = std::map<SectionName, Properties>;
+
+    // The expansion of `source`, whose values are copied or, when it is not
+    // const, moved where they expand to themselves.
+    template <class Source> static CfgFile expandSections(Source& source, const Macros& macros);
 
     Sections sections;
     Properties emptyProperties;

@@ -26,7 +26,8 @@ Jvm::~Jvm() {
     LOG_TRACE(L"Jvm(" << static_cast<const void*>(this) << L")::~Jvm()");
 }
 
-Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath) {
+Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath,
+                             const StringArray* arguments) {
     const CfgFile::Properties& application = config.getProperties(SectionName::Application);
 
     auto property = application.find(PropertyName::modulePath);
@@ -77,10 +78,13 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPa
         appendArgument(L"-jar").appendArgument(CfgFile::asString(*property));
     }
 
-    const CfgFile::Properties& argOptions = config.getProperties(SectionName::ArgOptions);
-    property = argOptions.find(PropertyName::arguments);
-    if (property != argOptions.end()) {
-        for (const WideString& argument : property->second) {
+    if (!arguments) {
+        const CfgFile::Properties& argOptions = config.getProperties(SectionName::ArgOptions);
+        property = argOptions.find(PropertyName::arguments);
+        arguments = property != argOptions.end() ? &property->second : nullptr;
+    }
+    if (arguments) {
+        for (const WideString& argument : *arguments) {
             appendArgument(argument);
         }
     }
@@ -94,6 +98,11 @@ Jvm& Jvm::setLibraryPath(const WideString& path) {
 
 Jvm& Jvm::appendArgument(const WideString& argument) {
     launchArgs.push_back(argument);
+    return *this;
+}
+
+Jvm& Jvm::appendArgument(WideString&& argument) {
+    launchArgs.push_back(std::move(argument));
     return *this;
 }
 
@@ -122,6 +131,7 @@ void Jvm::applyEnvironment() const {
 LaunchDataHandle Jvm::makeLaunchData() const {
     std::unique_ptr<JliLaunchData> data(new JliLaunchData);
     data->jliPath = tstrings::encodeUtf8(jvmLibraryPath);
+    data->args.reserve(launchArgs.size());
     for (size_t i = 0; i < launchArgs.size(); ++i) {
         bool lostCharacters = false;
         data->args.push_back(tstrings::encodeAnsi(launchArgs[i], lostCharacters));

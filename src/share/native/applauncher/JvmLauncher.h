@@ -22,13 +22,16 @@ public:
 
     // Appends the arguments the configuration asks for: module path, class path,
     // splash screen, JVM options, "-Dtarvik.app-path=" with the launcher's path,
-    // main module, class or JAR, application arguments.
-    Jvm& initFromConfigFile(const CfgFile& config, const WideString& launcherPath);
+    // main module, class or JAR, application arguments. `arguments`, when given,
+    // stands in place of the configured application arguments.
+    Jvm& initFromConfigFile(const CfgFile& config, const WideString& launcherPath,
+                            const StringArray* arguments = nullptr);
 
     Jvm& setLibraryPath(const WideString& path);
     const WideString& libraryPath() const { return jvmLibraryPath; }
 
     Jvm& appendArgument(const WideString& argument);
+    Jvm& appendArgument(WideString&& argument);
     const StringArray& arguments() const { return launchArgs; }
 
     Jvm& addEnvironmentPair(const WideString& name, const WideString& value);

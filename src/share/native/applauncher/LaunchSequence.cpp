@@ -106,8 +106,8 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
 
 ImageLayout imageLayoutOf(const WideString& launcherPath) {
     const WideString root = PlatformConventions::launcherDirectory(launcherPath);
-    return ImageLayout{root, FileUtils::PathBuilder().append(root).append(L"app"),
-                       FileUtils::PathBuilder().append(root).append(L"runtime")};
+    return ImageLayout{root, FileUtils::joinPath(root, L"app"),
+                       FileUtils::joinPath(root, L"runtime")};
 }
 
 bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {

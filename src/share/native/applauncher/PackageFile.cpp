@@ -28,7 +28,7 @@ bool firstLine(const std::string& start, std::string& line) {
 } // namespace
 
 PackageFile PackageFile::loadFromAppDir(const WideString& appDir) try {
-    const WideString path = FileUtils::PathBuilder().append(appDir).append(L".package");
+    const WideString path = FileUtils::joinPath(appDir, L".package");
     if (!FileUtils::pathExists(path)) {
         return PackageFile(WideString());
     }

@@ -45,12 +45,25 @@ WideString splashScreenLibraryOf(const WideString& launcherLibraryPath) {
 }
 
 bool searchListContains(const WideString& list, const WideString& entry) {
-    for (const WideString& piece : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
-        if (tstrings::equalsText(piece, entry, fileNameComparison())) {
+    // The entries are compared where they stand in the list, without a copy of
+    // each; an empty list has none.
+    if (list.empty()) {
+        return false;
+    }
+    const std::wstring_view separator = FileUtils::pathListSeparator();
+    const std::wstring_view text = list;
+    size_t start = 0;
+    for (;;) {
+        const size_t found = text.find(separator, start);
+        const size_t end = found == std::wstring_view::npos ? text.size() : found;
+        if (tstrings::equalsText(text.substr(start, end - start), entry, fileNameComparison())) {
             return true;
         }
+        if (found == std::wstring_view::npos) {
+            return false;
+        }
+        start = found + separator.size();
     }
-    return false;
 }
 
 WideString appendToSearchList(const WideString& list, const WideString& entry) {

@@ -19,6 +19,14 @@ bool endsWithSeparatorDot(const WideString& path) {
            isPathSeparator(path[path.size() - 2]);
 }
 
+size_t lengthWithoutTrailingSeparators(const WideString& path) {
+    size_t end = path.size();
+    while (end > 0 && isPathSeparator(path[end - 1])) {
+        --end;
+    }
+    return end;
+}
+
 } // namespace
 
 WideString lastComponent(const WideString& path) {
@@ -27,11 +35,7 @@ WideString lastComponent(const WideString& path) {
 }
 
 WideString trimTrailingSeparators(const WideString& path) {
-    size_t end = path.size();
-    while (end > 0 && isPathSeparator(path[end - 1])) {
-        --end;
-    }
-    return path.substr(0, end);
+    return path.substr(0, lengthWithoutTrailingSeparators(path));
 }
 
 WideString parentPath(const WideString& path) {
@@ -54,8 +58,14 @@ WideString joinPath(const WideString& path, const WideString& component) {
     if (component.empty()) {
         return path;
     }
-    const size_t skip = isPathSeparator(component[0]) ? 1 : 0;
-    return trimTrailingSeparators(path) + preferredPathSeparator() + component.substr(skip);
+    // Made in one allocation: paths are joined many times in a start.
+    const std::wstring_view head(path.data(), lengthWithoutTrailingSeparators(path));
+    const std::wstring_view tail =
+        std::wstring_view(component).substr(isPathSeparator(component[0]) ? 1 : 0);
+    WideString joined;
+    joined.reserve(head.size() + 1 + tail.size());
+    joined.append(head).append(1, preferredPathSeparator()).append(tail);
+    return joined;
 }
 
 WideString removeExtension(const WideString& path) {

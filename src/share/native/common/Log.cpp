@@ -208,7 +208,7 @@ TraceScope::TraceScope(Logger& logger, LogLevel level, const wchar_t* file, int 
 
 void TraceScope::enter() {
     if (enabled && recordsAreKept()) {
-        logger.write(level, file.c_str(), line, function.c_str(), L"Entering " + name);
+        logger.write(level, file, line, function.c_str(), L"Entering " + name);
     }
 }
 
@@ -233,9 +233,9 @@ TraceScope::~TraceScope() {
             return;
         }
         MessageText message;
-        message << L"Exiting " << name << L" (entered at " << FileUtils::lastComponent(file) << L":"
-                << line << L")";
-        logger.write(level, file.c_str(), 0, function.c_str(), message.str());
+        message << L"Exiting " << name << L" (entered at "
+                << FileUtils::lastComponent(WideString(file)) << L":" << line << L")";
+        logger.write(level, file, 0, function.c_str(), message.str());
     } catch (...) {
         // A record that cannot be written is lost; the scope still ends normally.
     }

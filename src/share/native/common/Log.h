@@ -154,7 +154,8 @@ private:
 
     Logger& logger;
     LogLevel level;
-    WideString file;
+    // Kept as given, not copied: the macros pass the literal of the source file.
+    const wchar_t* file;
     int line;
     WideString function;
     WideString name;

@@ -137,6 +137,28 @@ TEST(JvmInitFromConfigFile, HelloExampleElementForElement) {
     EXPECT_EQ(jvm.arguments(), expected);
 }
 
+// Arguments handed in take the place of the configured ones, as they stand,
+// and where the configuration has none; the configuration stays unchanged.
+TEST(JvmInitFromConfigFile, GivenArgumentsReplaceTheConfiguredOnes) {
+    CfgFile config;
+    config.setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"})
+        .setPropertyValue(Section::ArgOptions, Property::arguments, {L"one", L"two"});
+    const StringArray given{L"$APPDIR", L"three words"};
+    Jvm jvm;
+    jvm.appendArgument(launcherPath()).initFromConfigFile(config, launcherPath(), &given);
+    EXPECT_EQ(jvm.arguments(), (StringArray{launcherPath(), appPathOption(), L"hello.Main",
+                                            L"$APPDIR", L"three words"}));
+    EXPECT_EQ(argumentsFor(config),
+              (StringArray{launcherPath(), appPathOption(), L"hello.Main", L"one", L"two"}));
+
+    CfgFile withoutArguments;
+    withoutArguments.setPropertyValue(Section::Application, Property::mainClass, {L"hello.Main"});
+    Jvm other;
+    other.initFromConfigFile(withoutArguments, launcherPath(), &given);
+    EXPECT_EQ(other.arguments(),
+              (StringArray{appPathOption(), L"hello.Main", L"$APPDIR", L"three words"}));
+}
+
 CfgFile withSplash(const StringArray& values) {
     CfgFile config;
     config.setPropertyValue(Section::Application, Property::splash, values);
