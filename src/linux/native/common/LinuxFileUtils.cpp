@@ -77,10 +77,6 @@ WideString currentDirectory() {
     return tstrings::decodeLocale(directory.get());
 }
 
-bool holdsNoNul(const WideString& path) {
-    return path.find(L'\0') == WideString::npos;
-}
-
 } // namespace
 
 ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {

@@ -29,6 +29,10 @@ size_t lengthWithoutTrailingSeparators(const WideString& path) {
 
 } // namespace
 
+bool holdsNoNul(const WideString& path) {
+    return path.find(L'\0') == WideString::npos;
+}
+
 WideString lastComponent(const WideString& path) {
     const size_t separator = lastSeparator(path, path.size());
     return separator == WideString::npos ? path : path.substr(separator + 1);

@@ -22,6 +22,11 @@ WideString trimTrailingSeparators(const WideString& path);
 WideString joinPath(const WideString& path, const WideString& component);
 WideString removeExtension(const WideString& path);
 
+// False when the path holds a NUL unit: no file has one in its name, and the
+// system would see only the part before it. The file queries below count such a
+// path as naming nothing.
+bool holdsNoNul(const WideString& path);
+
 // True when anything, a directory included, exists at the path.
 bool pathExists(const WideString& path);
 

@@ -9,9 +9,8 @@
 namespace FileUtils {
 
 bool openInputFile(std::ifstream& stream, const WideString& path) {
-    // A directory is left to the C runtime, which refuses it as before; no file
-    // has a NUL in its name, and the system would see only the part before it.
-    if (path.find(L'\0') != WideString::npos || fileKind(path) == FileKind::Other) {
+    // A directory is left to the C runtime, which refuses it as before.
+    if (!holdsNoNul(path) || fileKind(path) == FileKind::Other) {
         errno = EINVAL;
         return false;
     }

@@ -11,15 +11,6 @@
 
 namespace FileUtils {
 
-namespace {
-
-// No file has a NUL in its name; the system would see only the part before it.
-bool holdsNoNul(const WideString& path) {
-    return path.find(L'\0') == WideString::npos;
-}
-
-} // namespace
-
 FileKind fileKind(const WideString& path) {
     if (!holdsNoNul(path)) {
         return FileKind::Unknown;
