@@ -102,13 +102,16 @@ launcher_optimize(launcher_common)
 launcher_optimize(launcher_applauncher)
 
 # What a shipped launcher executable gets beyond the libraries: the linker drops
-# the sections that nothing reaches, and the C++ runtime's name demangler stays
-# out (src/share/native/applauncher/NoDemangler.cpp tells why). A sanitizer build
-# keeps the demangler, which its reports use.
+# the sections that nothing reaches, the C++ runtime's name demangler stays out
+# (src/share/native/applauncher/NoDemangler.cpp tells why), and the heap blocks
+# of a start come from a region of its own (StartupHeap.cpp). A sanitizer build
+# keeps the demangler, which its reports use, and its own allocator, which its
+# heap checks need.
 function(launcher_link_as_shipped target)
     target_link_options(${target} PRIVATE "LINKER:--gc-sections")
     if(NOT LAUNCHER_SANITIZED)
-        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp)
+        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp
+            ${share_applauncher}/StartupHeap.cpp)
     endif()
 endfunction()
 

@@ -17,7 +17,9 @@
 
 namespace {
 
-std::vector<std::string>* recordedArgs = nullptr;
+// The arguments main was given; their texts live as long as the process.
+int recordedArgCount = 0;
+char** recordedArgs = nullptr;
 
 std::vector<std::string> procCommandLine() {
     std::string all;
@@ -89,6 +91,18 @@ const char* lookUpVariable(const WideString& name) {
     return std::getenv(tstrings::encodeAnsi(name).c_str());
 }
 
+// The arguments from `first` on, decoded.
+template <class Arg> StringArray decodeArgs(const Arg* begin, const Arg* end, size_t first) {
+    StringArray result;
+    if (static_cast<size_t>(end - begin) > first) {
+        result.reserve(static_cast<size_t>(end - begin) - first);
+        for (const Arg* arg = begin + first; arg != end; ++arg) {
+            result.push_back(tstrings::decodeLocale(*arg));
+        }
+    }
+    return result;
+}
+
 // The loader's description of the module that holds this very function.
 Dl_info launcherModule() {
     Dl_info info;
@@ -101,27 +115,23 @@ Dl_info launcherModule() {
 } // namespace
 
 void recordCommandArgs(int argc, char** argv) {
-    static std::vector<std::string> args;
-    args.assign(argv, argv + argc);
-    recordedArgs = &args;
+    recordedArgCount = argc;
+    recordedArgs = argv;
 }
 
 std::vector<std::string> commandArgBytes() {
-    return recordedArgs ? *recordedArgs : procCommandLine();
+    return recordedArgs ? std::vector<std::string>(recordedArgs, recordedArgs + recordedArgCount)
+                        : procCommandLine();
 }
 
 StringArray getCommandArgs(ArgvZeroPolicy policy) {
-    // The recorded arguments are decoded where they are, without a copy.
-    const std::vector<std::string> read =
-        recordedArgs ? std::vector<std::string>() : procCommandLine();
-    const std::vector<std::string>& args = recordedArgs ? *recordedArgs : read;
     const size_t first = policy == DropProgramName ? 1 : 0;
-    StringArray result;
-    result.reserve(args.size() > first ? args.size() - first : 0);
-    for (size_t i = first; i < args.size(); ++i) {
-        result.push_back(tstrings::decodeLocale(args[i]));
+    if (recordedArgs) {
+        // Decoded where they are, without a copy.
+        return decodeArgs(recordedArgs, recordedArgs + recordedArgCount, first);
     }
-    return result;
+    const std::vector<std::string> read = procCommandLine();
+    return decodeArgs(read.data(), read.data() + read.size(), first);
 }
 
 WideString executablePath() {

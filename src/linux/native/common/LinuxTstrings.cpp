@@ -49,7 +49,7 @@ void appendUtf8(std::string& out, char32_t code) {
 
 // Decodes one well-formed sequence at `at`; returns its length, 0 when malformed
 // (overlong forms, surrogates, values above U+10FFFF and truncation included).
-size_t decodeSequence(const std::string& bytes, size_t at, char32_t& code) {
+size_t decodeSequence(std::string_view bytes, size_t at, char32_t& code) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     size_t length;
     char32_t minimum;
@@ -122,7 +122,7 @@ std::string toUtf8(const WideString& text, bool keepEscapes) {
 
 // The text of UTF-8 bytes. A malformed sequence makes the whole text empty, or
 // with `escapeBytes` turns each of its bytes into the unit that stands for it.
-WideString fromUtf8(const std::string& bytes, bool escapeBytes) {
+WideString fromUtf8(std::string_view bytes, bool escapeBytes) {
     WideString out;
     out.reserve(bytes.size());
     for (size_t at = 0; at < bytes.size();) {
@@ -206,7 +206,7 @@ std::string encodeAnsi(const WideString& text, bool& lostCharacters) {
     });
 }
 
-WideString decodeLocale(const std::string& bytes) {
+WideString decodeLocale(std::string_view bytes) {
     if (isAscii(bytes)) {
         return WideString(bytes.begin(), bytes.end());
     }

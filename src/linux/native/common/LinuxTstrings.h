@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tstrings.h"
 
@@ -11,6 +12,6 @@ namespace tstrings {
 // plain ASCII C locale), the inverse of encodeAnsi.
 // A byte that does not decode becomes the unit U+DC00 + byte, which encodeAnsi
 // turns back into that byte, so command-line arguments survive unchanged.
-WideString decodeLocale(const std::string& bytes);
+WideString decodeLocale(std::string_view bytes);
 
 } // namespace tstrings

@@ -130,10 +130,12 @@ std::unique_ptr<Jvm> AppLauncher::describeLaunch(const CfgFile& config,
 std::unique_ptr<Jvm> AppLauncher::buildJvm(const CfgFile& config,
                                            const StringArray* arguments) const {
     auto jvm = std::make_unique<Jvm>();
-    if (!restarted && !libEnvVariableContainsAppDir()) {
+    if (!restarted) {
         const WideString current = SysInfo::envVariableOrDefault(libEnvVarName, L"");
-        jvm->addEnvironmentPair(libEnvVarName,
-                                PlatformConventions::appendToSearchList(current, appDirPath));
+        if (!PlatformConventions::searchListContains(current, appDirPath)) {
+            jvm->addEnvironmentPair(libEnvVarName,
+                                    PlatformConventions::appendToSearchList(current, appDirPath));
+        }
     }
     jvm->setLibraryPath(findJvmLib(config, defaultRuntimePath, jvmLibNames));
     jvm->appendArgument(launcherPath);

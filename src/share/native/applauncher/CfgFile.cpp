@@ -15,25 +15,26 @@ using SectionName = CfgFile::SectionName;
 using PropertyName = CfgFile::PropertyName;
 using Properties = CfgFile::Properties;
 
-const SectionName SectionName::None(L"");
-const SectionName SectionName::Application(L"Application");
-const SectionName SectionName::JavaOptions(L"JavaOptions");
-const SectionName SectionName::AppCDSJavaOptions(L"AppCDSJavaOptions");
-const SectionName SectionName::AppCDSGenerateCacheJavaOptions(L"AppCDSGenerateCacheJavaOptions");
-const SectionName SectionName::ArgOptions(L"ArgOptions");
+constexpr SectionName SectionName::None(L"");
+constexpr SectionName SectionName::Application(L"Application");
+constexpr SectionName SectionName::JavaOptions(L"JavaOptions");
+constexpr SectionName SectionName::AppCDSJavaOptions(L"AppCDSJavaOptions");
+constexpr SectionName
+    SectionName::AppCDSGenerateCacheJavaOptions(L"AppCDSGenerateCacheJavaOptions");
+constexpr SectionName SectionName::ArgOptions(L"ArgOptions");
 
-const PropertyName PropertyName::appVersion(L"app.version");
-const PropertyName PropertyName::mainJar(L"app.mainjar");
-const PropertyName PropertyName::mainModule(L"app.mainmodule");
-const PropertyName PropertyName::mainClass(L"app.mainclass");
-const PropertyName PropertyName::classPath(L"app.classpath");
-const PropertyName PropertyName::modulePath(L"app.modulepath");
-const PropertyName PropertyName::runtime(L"app.runtime");
-const PropertyName PropertyName::splash(L"app.splash");
-const PropertyName PropertyName::memory(L"app.memory");
-const PropertyName PropertyName::arguments(L"arguments");
-const PropertyName PropertyName::javaOptions(L"java-options");
-const PropertyName PropertyName::winNoRestart(L"win.norestart");
+constexpr PropertyName PropertyName::appVersion(L"app.version");
+constexpr PropertyName PropertyName::mainJar(L"app.mainjar");
+constexpr PropertyName PropertyName::mainModule(L"app.mainmodule");
+constexpr PropertyName PropertyName::mainClass(L"app.mainclass");
+constexpr PropertyName PropertyName::classPath(L"app.classpath");
+constexpr PropertyName PropertyName::modulePath(L"app.modulepath");
+constexpr PropertyName PropertyName::runtime(L"app.runtime");
+constexpr PropertyName PropertyName::splash(L"app.splash");
+constexpr PropertyName PropertyName::memory(L"app.memory");
+constexpr PropertyName PropertyName::arguments(L"arguments");
+constexpr PropertyName PropertyName::javaOptions(L"java-options");
+constexpr PropertyName PropertyName::winNoRestart(L"win.norestart");
 
 namespace {
 
