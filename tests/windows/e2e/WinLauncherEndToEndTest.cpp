@@ -1100,15 +1100,28 @@ TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
     EXPECT_EQ(result.arguments(), ansi(classPathArguments(shortLauncherPath, {L"configured"})));
 }
 
-// Wine starts no process from a process whose own image lies beyond MAX_PATH:
-// the restart's CreateProcessW fails with "file not found". The launcher must
-// then tell the user, as it does of any other failure.
-TEST_F(WinLauncherE2eDeepGui, UnderWineTheRestartBeyondMaxPathFailsWithAMessage) {
+// The restart of a launcher installed beyond MAX_PATH goes by its short path.
+// Whether Wine starts a program from a process whose own image lies beyond
+// MAX_PATH depends on what that process holds in its heap, not on the call: the
+// same launcher built with and without its own heap functions has shown both,
+// and the system's CreateProcessW fails with "file not found" in the one case.
+// Either outcome is taken, each checked in full: the application runs in the
+// restarted child, or the launcher tells the user, as it does of any failure.
+TEST_F(WinLauncherE2eDeepGui, TheRestartBeyondMaxPathRunsTheApplicationOrSaysWhy) {
     environment.set(L"PATH", pathWithoutAppDir);
     const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
     std::wstring failure;
     const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
     ASSERT_TRUE(failure.empty()) << e2e::toUtf8(failure);
+    const std::string message = launcher->standardError();
+    if (launcher->exitCode() == 0) {
+        EXPECT_TRUE(boxes.empty()) << describe(boxes);
+        const StandinReport result = report();
+        ASSERT_FALSE(result.empty()) << "the Java side never ran";
+        EXPECT_NE(result.processId(), launcher->id()) << "not restarted";
+        EXPECT_EQ(result.arguments(), ansi(classPathArguments(shortLauncherPath, {L"configured"})));
+        return;
+    }
     EXPECT_EQ(launcher->exitCode(), 1u);
     EXPECT_TRUE(report().empty()) << "the Java side ran";
     ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
@@ -1116,7 +1129,6 @@ TEST_F(WinLauncherE2eDeepGui, UnderWineTheRestartBeyondMaxPathFailsWithAMessage)
     EXPECT_EQ(boxes[0].processId, launcher->id());
     const std::wstring start = L"CreateProcess[suspended][visible][inherit](" + shortLauncherPath +
                                L", " + shortLauncherPath + L") failed.";
-    const std::string message = launcher->standardError();
     EXPECT_EQ(message.rfind(e2e::toUtf8(start), 0), 0u) << message;
     ASSERT_GE(message.size(), 2u);
     EXPECT_EQ(boxes[0].text,

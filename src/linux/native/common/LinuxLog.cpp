@@ -24,8 +24,13 @@ void forgetIdsInChild() {
     cachedThreadId = 0;
 }
 
-[[maybe_unused]] const int forkHandlerInstalled =
-    pthread_atfork(nullptr, nullptr, forgetIdsInChild);
+// Installed before the first id is kept, not at start-up: a start that keeps no
+// record never needs it.
+void installForkHandlerOnce() {
+    [[maybe_unused]] static const int installed =
+        pthread_atfork(nullptr, nullptr, forgetIdsInChild);
+}
+
 } // namespace
 
 namespace LogPlatform {
@@ -48,6 +53,7 @@ LocalTime localTime() {
 std::uint32_t currentProcessId() {
     pid_t id = cachedProcessId.load(std::memory_order_relaxed);
     if (id == 0) {
+        installForkHandlerOnce();
         id = getpid();
         cachedProcessId.store(id, std::memory_order_relaxed);
     }
@@ -56,6 +62,7 @@ std::uint32_t currentProcessId() {
 
 std::uint32_t currentThreadId() {
     if (cachedThreadId == 0) {
+        installForkHandlerOnce();
         cachedThreadId = gettid();
     }
     return static_cast<std::uint32_t>(cachedThreadId);

@@ -103,8 +103,28 @@ StringArray getCommandArgs(ArgvZeroPolicy policy) {
     return result;
 }
 
+// A launcher started by its short name (the restart of one installed beyond
+// MAX_PATH is) takes the name it was installed with: its configuration file and
+// the caption of its box are named after that.
 WideString executablePath() {
-    return FileUtils::toAbsolutePath(getModulePath(nullptr));
+    return withLongFileName(FileUtils::toAbsolutePath(getModulePath(nullptr)));
+}
+
+WideString withLongFileName(const WideString& path) {
+    const size_t nameStart = path.find_last_of(L"\\/") + 1;
+    // Only an alias holds a tilde; other names need no look-up.
+    if (path.find(L'~', nameStart) == WideString::npos) {
+        return path;
+    }
+    // Beyond MAX_PATH a drive path is looked up in its extended form.
+    const bool extended = path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(((extended ? L"\\\\?\\" : L"") + path).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return path;
+    }
+    FindClose(search);
+    return path.substr(0, nameStart) + found.cFileName;
 }
 
 WideString envVariable(const WideString& name) {

@@ -6,6 +6,7 @@
 #include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
+#include "TestFiles.h"
 #include "WinHeaders.h"
 
 namespace {
@@ -15,6 +16,40 @@ TEST(WinSysInfo, SystemDirectoryHasNoTrailingSeparator) {
     ASSERT_FALSE(directory.empty());
     EXPECT_FALSE(FileUtils::isPathSeparator(directory.back()));
     EXPECT_TRUE(FileUtils::pathExists(FileUtils::joinPath(directory, L"kernel32.dll")));
+}
+
+// The short (8.3) alias that the file system gives the file, or empty.
+WideString shortAliasOf(const WideString& path) {
+    wchar_t alias[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), alias, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? WideString(alias, length) : WideString();
+}
+
+TEST(WinSysInfo, AShortAliasOfTheFileNameBecomesTheFilesOwnName) {
+    const test::TempDir dir;
+    const WideString launcher = dir.write(L"A Launcher With A Long Name.exe", "MZ");
+    const WideString tilde = dir.write(L"my~app.exe", "MZ");
+    const WideString alias = shortAliasOf(launcher);
+    ASSERT_NE(alias.find(L'~'), WideString::npos) << "no 8.3 alias here";
+    const WideString aliasDirectory = FileUtils::parentPath(alias);
+    struct Case {
+        WideString path;
+        WideString expected;
+    };
+    const Case cases[] = {
+        // The directories stay as given: only the name is the file's.
+        {alias, aliasDirectory + L"\\A Launcher With A Long Name.exe"},
+        {launcher, launcher},
+        // A tilde in a name that is the file's own changes nothing.
+        {tilde, tilde},
+        // A file that is not there cannot be looked up.
+        {dir.path() + L"\\GONE~1.EXE", dir.path() + L"\\GONE~1.EXE"},
+        {L"HELLO~1.EXE", L"HELLO~1.EXE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.path));
+        EXPECT_EQ(SysInfo::withLongFileName(c.path), c.expected);
+    }
 }
 
 TEST(WinSysInfo, EnvironmentNamesIgnoreLetterCase) {
