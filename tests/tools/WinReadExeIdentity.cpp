@@ -7,13 +7,13 @@
 // Prints UTF-8 lines KEY=VALUE; exit code 0 when everything could be read, 1 otherwise.
 #include "WinHeaders.h"
 
-#include <shellapi.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "WinToolText.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ const wchar_t* const versionStrings[] = {L"FileDescription", L"ProductName",    
                                          L"LegalCopyright",  L"FileVersion",     L"ProductVersion",
                                          L"InternalName",    L"OriginalFilename"};
 const int loadedSizes[] = {16, 32, 48, 256};
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                        nullptr, nullptr);
-    return bytes;
-}
 
 void print(const std::string& key, const std::string& value) {
     std::printf("%s=%s\n", key.c_str(), value.c_str());
@@ -77,11 +68,12 @@ bool printVersion(const std::wstring& path) {
     // Upper-case hex digits, as most programs ask; the block's own key may be written in either
     // case.
     swprintf(table, 16, L"%04X%04X", translation[0], translation[1]);
-    print("translation", utf8(table));
+    print("translation", test::utf8(table));
     for (const wchar_t* key : versionStrings) {
         const std::wstring query = std::wstring(L"\\StringFileInfo\\") + table + L"\\" + key;
         if (VerQueryValueW(block.data(), query.c_str(), &value, &length) && length > 0) {
-            print(std::string("string.") + utf8(key), utf8(static_cast<const wchar_t*>(value)));
+            print(std::string("string.") + test::utf8(key),
+                  test::utf8(static_cast<const wchar_t*>(value)));
         }
     }
     return true;
@@ -208,7 +200,7 @@ bool printIcons(const std::wstring& path) {
                        reinterpret_cast<LONG_PTR>(&first));
     bool ok = !first.empty() || fail("EnumResourceNamesW(RT_GROUP_ICON)");
     if (ok) {
-        print("icon.group", utf8(first));
+        print("icon.group", test::utf8(first));
         LPCWSTR group =
             first[0] == L'#' ? MAKEINTRESOURCEW(std::stoi(first.substr(1))) : first.c_str();
         ok = printIconImages(module, group);
@@ -220,18 +212,10 @@ bool printIcons(const std::wstring& path) {
     return ok;
 }
 
-std::wstring pathArgument() {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    const std::wstring path = arguments && count == 2 ? arguments[1] : L"";
-    LocalFree(arguments);
-    return path;
-}
-
 } // namespace
 
 int main() {
-    const std::wstring path = pathArgument();
+    const std::wstring path = test::onlyArgument();
     if (path.empty()) {
         std::fprintf(stderr, "usage: read_exe_identity EXE\n");
         return 1;

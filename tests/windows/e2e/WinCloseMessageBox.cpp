@@ -7,33 +7,15 @@
 // usage: close_message_box CAPTION
 #include "WinHeaders.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 #include <string>
 
 #include "WinMessageBoxes.h"
+#include "WinToolText.h"
 
 namespace {
 
 constexpr DWORD waitLimitMs = 60000;
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-std::wstring captionArgument() {
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    const std::wstring caption = arguments && count == 2 ? arguments[1] : L"";
-    LocalFree(arguments);
-    return caption;
-}
 
 // The first shown message box with exactly this caption, of any process.
 HWND findBox(const std::wstring& caption) {
@@ -51,7 +33,7 @@ HWND findBox(const std::wstring& caption) {
 } // namespace
 
 int main() {
-    const std::wstring caption = captionArgument();
+    const std::wstring caption = test::onlyArgument();
     if (caption.empty()) {
         std::fputs("usage: close_message_box CAPTION\n", stderr);
         return 2;
@@ -59,11 +41,11 @@ int main() {
     HWND box = findBox(caption);
     if (!box) {
         std::printf("close_message_box: no message box \"%s\" within %lu ms\n",
-                    utf8(caption).c_str(), waitLimitMs);
+                    test::utf8(caption).c_str(), waitLimitMs);
         return 1;
     }
-    std::printf("box: %s\ntext: %s\n", utf8(test::windowText(box)).c_str(),
-                utf8(test::messageText(box)).c_str());
+    std::printf("box: %s\ntext: %s\n", test::utf8(test::windowText(box)).c_str(),
+                test::utf8(test::messageText(box)).c_str());
     std::fflush(stdout);
     test::closeMessageBox(box);
     if (!test::waitUntilClosed(box, waitLimitMs)) {
