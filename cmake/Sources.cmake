@@ -7,34 +7,14 @@ set(share_applauncher ${LAUNCHER_SRC}/share/native/applauncher)
 set(platform_common ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/common)
 set(platform_applauncher ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher)
 
-add_library(launcher_common STATIC
-    ${share_common}/ErrorHandling.cpp
-    ${share_common}/ErrorReporting.cpp
-    ${share_common}/FileStreams.cpp
-    ${share_common}/FileUtils.cpp
-    ${share_common}/Log.cpp
-    ${share_common}/MessageText.cpp
-    ${share_common}/SourcePosition.cpp
-    ${share_common}/app.cpp
-    ${share_common}/tstrings.cpp)
-target_include_directories(launcher_common PUBLIC ${share_common} ${platform_common})
-
-add_library(launcher_applauncher STATIC
-    ${share_applauncher}/AppLauncher.cpp
-    ${share_applauncher}/CfgFile.cpp
-    ${share_applauncher}/JvmLauncher.cpp
-    ${share_applauncher}/JvmLauncherLib.cpp
-    ${share_applauncher}/JvmlLauncherData.cpp
-    ${share_applauncher}/LaunchSequence.cpp
-    ${share_applauncher}/PackageFile.cpp
-    ${share_applauncher}/PlatformConventions.cpp
-    ${share_applauncher}/StartFailure.cpp
-    ${share_applauncher}/StartFailureBox.cpp)
-target_include_directories(launcher_applauncher PUBLIC ${share_applauncher} ${platform_applauncher})
-target_link_libraries(launcher_applauncher PUBLIC launcher_common)
-
+# Each library is made of two object libraries: its portable sources, which see only the
+# portable include folders, and its platform sources, which also see their platform's
+# folder. The platform folders are no usage requirement of the libraries, so that a
+# portable file that included a platform header (WinHeaders.h, LinuxSysInfo.h) would
+# not compile; platform code that uses a library (the entry points, the tests of
+# platform code) names them itself, by launcher_use_platform_headers.
 if(WIN32)
-    target_sources(launcher_common PRIVATE
+    set(platform_common_sources
         ${platform_common}/Executor.cpp
         ${platform_common}/WinApp.cpp
         ${platform_common}/WinChildErrorCapture.cpp
@@ -46,8 +26,8 @@ if(WIN32)
         ${platform_common}/WinLog.cpp
         ${platform_common}/WinSysInfo.cpp
         ${platform_common}/WinTstrings.cpp)
-    target_link_libraries(launcher_common PUBLIC shell32 user32 kernel32)
-    target_sources(launcher_applauncher PRIVATE
+    set(platform_common_libraries shell32 user32 kernel32)
+    set(platform_applauncher_sources
         ${platform_applauncher}/WinConsoleEvents.cpp
         ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
         ${platform_applauncher}/WinFailureReport.cpp
@@ -57,10 +37,10 @@ if(WIN32)
         ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
-    target_compile_definitions(launcher_applauncher PUBLIC "LAUNCHER_EXPORT=__declspec(dllexport)")
+    set(launcher_export_definition "LAUNCHER_EXPORT=__declspec(dllexport)")
     # The launcher executable (its entry point and resources) is made in cmake/Windows.cmake.
 else()
-    target_sources(launcher_common PRIVATE
+    set(platform_common_sources
         ${platform_common}/LinuxDll.cpp
         ${platform_common}/LinuxErrorHandling.cpp
         ${platform_common}/LinuxFileStreams.cpp
@@ -68,18 +48,75 @@ else()
         ${platform_common}/LinuxLog.cpp
         ${platform_common}/LinuxSysInfo.cpp
         ${platform_common}/LinuxTstrings.cpp)
-    target_link_libraries(launcher_common PUBLIC ${CMAKE_DL_LIBS})
-    target_sources(launcher_applauncher PRIVATE
+    set(platform_common_libraries ${CMAKE_DL_LIBS})
+    set(platform_applauncher_sources
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
         ${platform_applauncher}/LinuxProcessorMismatch.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).
-    target_compile_definitions(launcher_applauncher PUBLIC
+    set(launcher_export_definition
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
-    set_target_properties(launcher_common launcher_applauncher PROPERTIES
-        POSITION_INDEPENDENT_CODE ON)
 endif()
+
+add_library(launcher_common_portable OBJECT
+    ${share_common}/ErrorHandling.cpp
+    ${share_common}/ErrorReporting.cpp
+    ${share_common}/FileStreams.cpp
+    ${share_common}/FileUtils.cpp
+    ${share_common}/Log.cpp
+    ${share_common}/MessageText.cpp
+    ${share_common}/SourcePosition.cpp
+    ${share_common}/app.cpp
+    ${share_common}/tstrings.cpp)
+target_include_directories(launcher_common_portable PRIVATE ${share_common})
+
+add_library(launcher_common_platform OBJECT ${platform_common_sources})
+target_include_directories(launcher_common_platform PRIVATE ${share_common} ${platform_common})
+
+# The objects of both halves, the portable ones first, as one library.
+add_library(launcher_common STATIC $<TARGET_OBJECTS:launcher_common_portable>
+    $<TARGET_OBJECTS:launcher_common_platform>)
+target_include_directories(launcher_common INTERFACE ${share_common})
+target_link_libraries(launcher_common INTERFACE ${platform_common_libraries})
+
+add_library(launcher_applauncher_portable OBJECT
+    ${share_applauncher}/AppLauncher.cpp
+    ${share_applauncher}/CfgFile.cpp
+    ${share_applauncher}/JvmLauncher.cpp
+    ${share_applauncher}/JvmLauncherLib.cpp
+    ${share_applauncher}/JvmlLauncherData.cpp
+    ${share_applauncher}/LaunchSequence.cpp
+    ${share_applauncher}/PackageFile.cpp
+    ${share_applauncher}/PlatformConventions.cpp
+    ${share_applauncher}/StartFailure.cpp
+    ${share_applauncher}/StartFailureBox.cpp)
+target_include_directories(launcher_applauncher_portable PRIVATE
+    ${share_common} ${share_applauncher})
+
+add_library(launcher_applauncher_platform OBJECT ${platform_applauncher_sources})
+target_include_directories(launcher_applauncher_platform PRIVATE
+    ${share_common} ${share_applauncher} ${platform_common} ${platform_applauncher})
+
+add_library(launcher_applauncher STATIC $<TARGET_OBJECTS:launcher_applauncher_portable>
+    $<TARGET_OBJECTS:launcher_applauncher_platform>)
+target_include_directories(launcher_applauncher INTERFACE ${share_applauncher})
+target_link_libraries(launcher_applauncher INTERFACE launcher_common)
+
+set(launcher_library_halves launcher_common_portable launcher_common_platform
+    launcher_applauncher_portable launcher_applauncher_platform)
+set_target_properties(launcher_common launcher_applauncher PROPERTIES LINKER_LANGUAGE CXX)
+target_compile_definitions(launcher_applauncher_portable PRIVATE "${launcher_export_definition}")
+target_compile_definitions(launcher_applauncher_platform PRIVATE "${launcher_export_definition}")
+target_compile_definitions(launcher_applauncher INTERFACE "${launcher_export_definition}")
+if(NOT WIN32)
+    set_target_properties(${launcher_library_halves} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
+
+# The platform's own headers, for a target of platform code that uses the libraries.
+function(launcher_use_platform_headers target)
+    target_include_directories(${target} PRIVATE ${platform_common} ${platform_applauncher})
+endfunction()
 
 # The optimisation of the launcher's own code in a release build, chosen per build
 # by measurement (README, "Performance"): a start runs most of the code once, so
@@ -98,8 +135,9 @@ function(launcher_optimize target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${LAUNCHER_OPTIMIZATION}>
         -ffunction-sections -fdata-sections)
 endfunction()
-launcher_optimize(launcher_common)
-launcher_optimize(launcher_applauncher)
+foreach(half ${launcher_library_halves})
+    launcher_optimize(${half})
+endforeach()
 
 # What a shipped launcher executable gets beyond the libraries: the linker drops
 # the sections that nothing reaches, the C++ runtime's name demangler stays out
@@ -142,6 +180,7 @@ endfunction()
 if(NOT WIN32)
     # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
+    launcher_use_platform_headers(applauncher)
     launcher_optimize(applauncher)
     target_link_libraries(applauncher PRIVATE launcher_applauncher)
     launcher_link_like_linux_launcher(applauncher)

@@ -68,6 +68,7 @@ function(launcher_add_gui_executable target)
     endif()
     add_executable(${target} WIN32 ${gui_UNPARSED_ARGUMENTS} ${LAUNCHER_GUI_ENTRY_SOURCES}
         $<TARGET_OBJECTS:${gui_RESOURCES}>)
+    launcher_use_platform_headers(${target})
     target_link_options(${target} PRIVATE ${LAUNCHER_GUI_LINK_OPTIONS})
 endfunction()
 
@@ -77,6 +78,7 @@ function(launcher_add_console_executable target)
     cmake_parse_arguments(PARSE_ARGV 1 console "" RESOURCES "")
     add_executable(${target} ${console_UNPARSED_ARGUMENTS} ${LAUNCHER_CONSOLE_ENTRY_SOURCES}
         $<TARGET_OBJECTS:${console_RESOURCES}>)
+    launcher_use_platform_headers(${target})
     target_link_options(${target} PRIVATE ${LAUNCHER_CONSOLE_LINK_OPTIONS})
 endfunction()
 
@@ -86,6 +88,7 @@ endfunction()
 set(launcher_entry_dir ${LAUNCHER_SRC}/windows/native/applauncher)
 add_library(launcher_main OBJECT ${launcher_entry_dir}/WinLauncherMain.cpp)
 target_link_libraries(launcher_main PRIVATE launcher_applauncher)
+launcher_use_platform_headers(launcher_main)
 launcher_optimize(launcher_main)
 foreach(variant IN ITEMS "applauncher;gui;launcher_resources"
                          "applauncher-utf8;gui;launcher_resources_utf8"

@@ -56,6 +56,11 @@ AppLauncher& AppLauncher::setImageRoot(const WideString& path) {
     return *this;
 }
 
+AppLauncher& AppLauncher::setLauncherDir(const WideString& path) {
+    launcherDir = path;
+    return *this;
+}
+
 AppLauncher& AppLauncher::setAppDir(const WideString& path) {
     appDirPath = path;
     return *this;
@@ -101,8 +106,7 @@ std::unique_ptr<CfgFile> AppLauncher::createCfgFile() const {
     LOG_TRACE(L"Launcher config file path: \"" << cfgFilePath << L"\"");
     Macros macros;
     macros[L"APPDIR"] = appDirPath;
-    macros[L"BINDIR"] = PlatformConventions::directoryMacroValue(
-        PlatformConventions::launcherDirectory(launcherPath));
+    macros[L"BINDIR"] = PlatformConventions::directoryMacroValue(launcherDir);
     macros[L"ROOTDIR"] = PlatformConventions::directoryMacroValue(imageRoot);
     return whileDoing(
         JP_SOURCE_POSITION, [&cfgFilePath] { return L"reading \"" + cfgFilePath + L"\" file"; },

@@ -20,7 +20,10 @@ public:
     AppLauncher& setRestarted(bool restarted);
     bool isRestarted() const { return restarted; }
 
+    // The image root ($ROOTDIR) and the directory that holds the launcher
+    // ($BINDIR), as the image layout gives them.
     AppLauncher& setImageRoot(const WideString& path);
+    AppLauncher& setLauncherDir(const WideString& path);
     AppLauncher& setAppDir(const WideString& path);
     AppLauncher& setDefaultRuntimePath(const WideString& path);
     AppLauncher& setLibEnvVariableName(const WideString& name);
@@ -61,6 +64,7 @@ private:
     WideString appDirPath;
     WideString libEnvVarName;
     WideString imageRoot;
+    WideString launcherDir;
     StringArray jvmLibNames;
     StringArray cfgFileLookupDirs;
     bool restarted;

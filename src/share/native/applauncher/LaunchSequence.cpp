@@ -68,7 +68,9 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
     const WideString packageName = PackageFile::loadFromAppDir(plan.layout.appDir).packageName();
 
     AppLauncher launcher(args, launcherPath);
-    launcher.setRestarted(restarted).setImageRoot(plan.layout.root);
+    launcher.setRestarted(restarted)
+        .setImageRoot(plan.layout.root)
+        .setLauncherDir(plan.layout.launcherDir);
     for (const WideString& name : PlatformConventions::launcherLibraryCandidates()) {
         launcher.addJvmLibName(name);
     }
@@ -105,8 +107,9 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
 }
 
 ImageLayout imageLayoutOf(const WideString& launcherPath) {
+    // The launcher lies at the root of the image.
     const WideString root = PlatformConventions::launcherDirectory(launcherPath);
-    return ImageLayout{root, FileUtils::joinPath(root, L"app"),
+    return ImageLayout{root, root, FileUtils::joinPath(root, L"app"),
                        FileUtils::joinPath(root, L"runtime")};
 }
 

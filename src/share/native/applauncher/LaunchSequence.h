@@ -13,6 +13,10 @@ class AppLauncher;
 // Where the parts of the image lie for a launcher at `launcherPath`.
 struct ImageLayout {
     WideString root;
+    // The directory that holds the launcher ($BINDIR). It is the root in the
+    // layouts made so far, but kept apart from it so that a layout may put the
+    // launcher in a folder of its own.
+    WideString launcherDir;
     WideString appDir;
     WideString runtimeDir;
 };

@@ -45,10 +45,6 @@ public:
     // CommandLineToArgvW gives back exactly these texts, empty ones included.
     WideString commandLine() const;
 
-    // The CreateProcessW flags and startup information these options ask for.
-    DWORD creationFlags() const;
-    STARTUPINFOW startupInfo() const;
-
     // Starts the child (assigned to the job, callback called) and returns its
     // process handle. The first-thread handle goes to the slot when one is given
     // (closing what the slot held), else it is closed. When anything after the
@@ -62,6 +58,14 @@ public:
     int execAndWaitForExit() const;
 
 private:
+    // The test reads the flags and startup information that it cannot see in a
+    // started child (ExecutorTest.cpp).
+    friend class ExecutorTestPeer;
+
+    // The CreateProcessW flags and startup information these options ask for.
+    DWORD creationFlags() const;
+    STARTUPINFOW startupInfo() const;
+
     WideString describeStart(const WideString& commandLineText) const;
 
     bool visible = false;

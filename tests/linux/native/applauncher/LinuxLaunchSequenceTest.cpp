@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformConventions.h"
-
 namespace {
 
 TEST(LinuxLaunchSequence, ImageLayoutAroundTheLauncher) {
@@ -27,7 +25,7 @@ TEST(LinuxLaunchSequence, ImageLayoutAroundTheLauncher) {
         EXPECT_EQ(layout.root, root);
         EXPECT_EQ(layout.appDir, base + L"/app");
         EXPECT_EQ(layout.runtimeDir, base + L"/runtime");
-        EXPECT_EQ(PlatformConventions::launcherDirectory(c.launcher), root);
+        EXPECT_EQ(layout.launcherDir, root);
     }
 }
 

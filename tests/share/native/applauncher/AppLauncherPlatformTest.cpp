@@ -11,6 +11,7 @@
 #include "EnvGuard.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
+#include "LaunchSequence.h"
 #include "PlatformFacts.h"
 #include "TestFiles.h"
 
@@ -55,7 +56,7 @@ protected:
 
     AppLauncher launcher() const {
         AppLauncher launcher({}, joinPath(root.path(), launcherName()));
-        launcher.setImageRoot(root.path());
+        launcher.setImageRoot(root.path()).setLauncherDir(root.path());
         for (const WideString& candidate : platform::runtimeLibraryCandidates()) {
             launcher.addJvmLibName(candidate);
         }
@@ -137,9 +138,11 @@ TEST_F(AppLauncherPlatformRules, BinDirAndRootDirOfALauncherAtTheRoot) {
                "[Application]\napp.mainjar=$BINDIR\napp.mainclass=$ROOTDIR\n"
                "app.splash=$ROOTDIR" +
                    tstrings::encodeUtf8(separator) + "data\n");
-    AppLauncher launcher({}, platform::fileSystemRoot +
-                                 (L"Hello" + WideString(platform::executableSuffix)));
-    launcher.setAppDir(appDir()).setImageRoot(platform::fileSystemRoot);
+    const WideString launcherPath =
+        platform::fileSystemRoot + (L"Hello" + WideString(platform::executableSuffix));
+    const ImageLayout layout = imageLayoutOf(launcherPath);
+    AppLauncher launcher({}, launcherPath);
+    launcher.setAppDir(appDir()).setImageRoot(layout.root).setLauncherDir(layout.launcherDir);
     const std::unique_ptr<CfgFile> config = launcher.createCfgFile();
     const CfgFile::Properties& application =
         config->getProperties(CfgFile::SectionName::Application);

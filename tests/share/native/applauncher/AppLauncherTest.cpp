@@ -58,6 +58,7 @@ public:
     AppLauncher launcher(const StringArray& args = {}) const {
         AppLauncher launcher(args, launcherPath());
         launcher.setImageRoot(root.path())
+            .setLauncherDir(root.path())
             .addJvmLibName(firstJli)
             .addJvmLibName(secondJli)
             .setAppDir(appDir())
@@ -190,15 +191,24 @@ TEST_F(AppLauncherTest, LoadedConfigurationHasTheLayoutMacrosExpanded) {
     EXPECT_EQ(traces[0], L"Launcher config file path: \"" + cfgPath + L"\"");
 }
 
+// Each macro has its own source: a layout may put the launcher elsewhere than
+// at the image root.
 TEST_F(AppLauncherTest, BinDirIsTheLauncherDirectoryAndRootDirTheImageRoot) {
     image.writeCfg("[Application]\napp.mainjar=$BINDIR|$ROOTDIR\n");
-    AppLauncher launcher = image.launcher();
-    launcher.setImageRoot(L"elsewhere");
-    const std::unique_ptr<CfgFile> config = launcher.createCfgFile();
-    const CfgFile::Properties& application =
-        config->getProperties(CfgFile::SectionName::Application);
-    EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::mainJar)),
-              image.root.path() + L"|elsewhere");
+    const struct {
+        const wchar_t* launcherDir;
+        const wchar_t* imageRoot;
+    } cases[] = {{L"bin", L"elsewhere"}, {L"elsewhere", L"bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.launcherDir));
+        AppLauncher launcher = image.launcher();
+        launcher.setLauncherDir(c.launcherDir).setImageRoot(c.imageRoot);
+        const std::unique_ptr<CfgFile> config = launcher.createCfgFile();
+        const CfgFile::Properties& application =
+            config->getProperties(CfgFile::SectionName::Application);
+        EXPECT_EQ(CfgFile::asString(*application.find(CfgFile::PropertyName::mainJar)),
+                  WideString(c.launcherDir) + L"|" + c.imageRoot);
+    }
 }
 
 TEST_F(AppLauncherTest, MissingLibraryInTheDefaultRuntimeNamesThatDirectory) {

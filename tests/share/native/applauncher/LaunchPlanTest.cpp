@@ -210,6 +210,20 @@ TEST_F(LaunchPlanTest, PerUserConfigurationIsReadWhenItIsThere) {
     }
 }
 
+// The plan reads the configuration with the layout's directories in its macros:
+// the launcher's directory and the image root are both <root>.
+TEST_F(LaunchPlanTest, ConfigurationMacrosComeFromTheLayout) {
+    writeAppCfg("app.mainjar=$BINDIR|$ROOTDIR|$APPDIR\n");
+    const LaunchPlan plan = this->plan();
+    EXPECT_EQ(plan.layout.launcherDir, root.path());
+    EXPECT_EQ(plan.layout.root, root.path());
+    const CfgFile::Properties& application =
+        plan.cfg->getProperties(CfgFile::SectionName::Application);
+    const auto mainJar = application.find(CfgFile::PropertyName::mainJar);
+    ASSERT_NE(mainJar, application.end());
+    EXPECT_EQ(CfgFile::asString(*mainJar), root.path() + L"|" + root.path() + L"|" + appDir());
+}
+
 // A configuration that cannot be used fails the plan, before any restart.
 TEST_F(LaunchPlanTest, MissingRuntimeFailsThePlan) {
     writeAppCfg("app.runtime=" + tstrings::encodeUtf8(joinPath(root.path(), L"no-runtime")) + "\n");

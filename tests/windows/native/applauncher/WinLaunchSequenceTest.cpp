@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "PlatformConventions.h"
-
 namespace {
 
 TEST(WinLaunchSequence, ImageLayoutAroundTheLauncher) {
@@ -30,7 +28,7 @@ TEST(WinLaunchSequence, ImageLayoutAroundTheLauncher) {
         EXPECT_EQ(layout.root, c.root);
         EXPECT_EQ(layout.appDir, c.appDir);
         EXPECT_EQ(layout.runtimeDir, c.runtimeDir);
-        EXPECT_EQ(PlatformConventions::launcherDirectory(c.launcher), c.root);
+        EXPECT_EQ(layout.launcherDir, c.root);
     }
 }
 

@@ -20,6 +20,14 @@
 #include "TestFiles.h"
 #include "WinTestChild.h"
 
+// The Executor's private flags and startup information, which these tests check
+// option by option without starting a child.
+class ExecutorTestPeer {
+public:
+    static DWORD creationFlags(const Executor& executor) { return executor.creationFlags(); }
+    static STARTUPINFOW startupInfo(const Executor& executor) { return executor.startupInfo(); }
+};
+
 namespace {
 
 // ---- helpers ---------------------------------------------------------------------
@@ -204,42 +212,50 @@ TEST(ExecutorFlags, CreationFlagsAndStartupInformationFollowTheOptions) {
         executor.setVisible(c.visible)
             .setSuspended(c.suspended)
             .setInheritHandles(c.inheritHandles);
-        EXPECT_EQ(executor.creationFlags(), c.creationFlags);
-        const STARTUPINFOW startup = executor.startupInfo();
+        EXPECT_EQ(ExecutorTestPeer::creationFlags(executor), c.creationFlags);
+        const STARTUPINFOW startup = ExecutorTestPeer::startupInfo(executor);
         EXPECT_EQ(startup.cb, sizeof(STARTUPINFOW));
         EXPECT_EQ(startup.dwFlags, c.startupFlags);
         EXPECT_EQ(startup.wShowWindow, c.showWindow);
         EXPECT_EQ(startup.lpDesktop, nullptr);
         EXPECT_EQ(startup.hStdInput, nullptr);
     }
-    EXPECT_EQ(Executor(L"p.exe").creationFlags(), static_cast<DWORD>(CREATE_NO_WINDOW));
+    EXPECT_EQ(ExecutorTestPeer::creationFlags(Executor(L"p.exe")),
+              static_cast<DWORD>(CREATE_NO_WINDOW));
     // A standard error of its own: the child keeps this process's input and output.
     HANDLE const error = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x1234));
-    const STARTUPINFOW withError = Executor(L"p.exe").setStandardError(error).startupInfo();
+    const STARTUPINFOW withError =
+        ExecutorTestPeer::startupInfo(Executor(L"p.exe").setStandardError(error));
     EXPECT_EQ(withError.dwFlags, static_cast<DWORD>(STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES));
     EXPECT_EQ(withError.hStdError, error);
     EXPECT_EQ(withError.hStdInput, GetStdHandle(STD_INPUT_HANDLE));
     EXPECT_EQ(withError.hStdOutput, GetStdHandle(STD_OUTPUT_HANDLE));
-    EXPECT_EQ(Executor(L"p.exe").setVisible(true).setStandardError(error).startupInfo().dwFlags,
-              static_cast<DWORD>(STARTF_USESTDHANDLES));
-    EXPECT_EQ(Executor(L"p.exe").setVisible(true).setSuspended(true).creationFlags(),
-              static_cast<DWORD>(CREATE_SUSPENDED));
+    EXPECT_EQ(
+        ExecutorTestPeer::startupInfo(Executor(L"p.exe").setVisible(true).setStandardError(error))
+            .dwFlags,
+        static_cast<DWORD>(STARTF_USESTDHANDLES));
+    EXPECT_EQ(
+        ExecutorTestPeer::creationFlags(Executor(L"p.exe").setVisible(true).setSuspended(true)),
+        static_cast<DWORD>(CREATE_SUSPENDED));
     // A detached child has no console, so no console window to leave out either;
     // the window shown is as visible asks.
-    EXPECT_EQ(Executor(L"p.exe").setVisible(true).setDetached(true).creationFlags(),
-              static_cast<DWORD>(DETACHED_PROCESS));
-    EXPECT_EQ(Executor(L"p.exe").setDetached(true).creationFlags(),
+    EXPECT_EQ(
+        ExecutorTestPeer::creationFlags(Executor(L"p.exe").setVisible(true).setDetached(true)),
+        static_cast<DWORD>(DETACHED_PROCESS));
+    EXPECT_EQ(ExecutorTestPeer::creationFlags(Executor(L"p.exe").setDetached(true)),
               static_cast<DWORD>(DETACHED_PROCESS));
     // It is handed this process's standard handles, which the system gives no
     // detached child, or the standard error it is given.
     const STARTUPINFOW detached =
-        Executor(L"p.exe").setVisible(true).setDetached(true).startupInfo();
+        ExecutorTestPeer::startupInfo(Executor(L"p.exe").setVisible(true).setDetached(true));
     EXPECT_EQ(detached.dwFlags, static_cast<DWORD>(STARTF_USESTDHANDLES));
     EXPECT_EQ(detached.hStdInput, GetStdHandle(STD_INPUT_HANDLE));
     EXPECT_EQ(detached.hStdOutput, GetStdHandle(STD_OUTPUT_HANDLE));
     EXPECT_EQ(detached.hStdError, GetStdHandle(STD_ERROR_HANDLE));
-    EXPECT_EQ(Executor(L"p.exe").setDetached(true).setStandardError(error).startupInfo().hStdError,
-              error);
+    EXPECT_EQ(
+        ExecutorTestPeer::startupInfo(Executor(L"p.exe").setDetached(true).setStandardError(error))
+            .hStdError,
+        error);
 }
 
 // ---- real children -------------------------------------------------------------------
