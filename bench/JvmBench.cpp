@@ -9,6 +9,7 @@
 #include "BenchConfigurations.h"
 #include "CfgFile.h"
 #include "JvmLauncher.h"
+#include "JvmLauncherLib.h"
 
 namespace {
 
