@@ -1445,7 +1445,7 @@ class WindowsImageStartTest(unittest.TestCase):
         """What Windows reads of EXE: version block, icon images and the icon as loaded, as a dictionary."""
         env = dict(os.environ, LC_ALL="C.UTF-8")
         # It always prints first, so a run without output is one that Wine did not start (wine-run
-        # tries that again and says so).
+        # says so and fails it).
         result = subprocess.run([*WINE_RUN, "--test-program", str(READ_EXE_IDENTITY), windows_path(exe)], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
         output = result.stdout.decode("utf-8")

@@ -3,7 +3,6 @@
 #include "WinLauncherProcess.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 #include <stdexcept>
 
@@ -155,35 +154,6 @@ std::wstring commandLine(const std::wstring& program, const std::vector<std::wst
     return text;
 }
 
-namespace {
-
-// Wine under load now and then creates no process at all and says
-// ERROR_INTERNAL_ERROR (seen at the first starts of a test run, before the new
-// process ran any code of ours). Such a start never happened: it is tried again,
-// up to twice, and said so on standard error and in the file that
-// LAUNCHER_WINE_RETRY_LOG names, as cmake/wine-run does for a test program that
-// Wine did not start.
-void noteRetriedStart(const std::wstring& program, int attempt) {
-    const std::string note =
-        "e2e: retried the start of " + toUtf8(program) + ": Wine did not start it (error " +
-        std::to_string(ERROR_INTERNAL_ERROR) + "), attempt " + std::to_string(attempt) + "\n";
-    std::fputs(note.c_str(), stderr);
-    std::fflush(stderr);
-    wchar_t logPath[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(L"LAUNCHER_WINE_RETRY_LOG", logPath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return;
-    }
-    // The variable holds a Unix path, which Wine shows as drive Z:.
-    const std::wstring path = logPath[0] == L'/' ? L"Z:" + std::wstring(logPath) : logPath;
-    if (FILE* log = _wfopen(path.c_str(), L"a")) {
-        std::fputs(note.c_str(), log);
-        std::fclose(log);
-    }
-}
-
-} // namespace
-
 TestConsole::TestConsole() {
     const HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                                GetStdHandle(STD_ERROR_HANDLE)};
@@ -289,18 +259,10 @@ StartedProcess::StartedProcess(const std::wstring& program, const CommandLineTex
     std::wstring line = commandLine.text;
     std::wstring block = environment.block();
     PROCESS_INFORMATION created{};
-    BOOL started = FALSE;
-    DWORD startError = 0;
-    for (int attempt = 1;; ++attempt) {
-        started = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE,
-                                 CREATE_UNICODE_ENVIRONMENT | creationFlags, &block[0],
-                                 workDir.c_str(), &startup, &created);
-        startError = GetLastError();
-        if (started || startError != ERROR_INTERNAL_ERROR || attempt == 3) {
-            break;
-        }
-        noteRetriedStart(program, attempt);
-    }
+    const BOOL started = CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE,
+                                        CREATE_UNICODE_ENVIRONMENT | creationFlags, &block[0],
+                                        workDir.c_str(), &startup, &created);
+    const DWORD startError = GetLastError();
     CloseHandle(input);
     CloseHandle(output);
     if (error) {

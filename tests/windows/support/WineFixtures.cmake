@@ -62,6 +62,12 @@ set_tests_properties(desktop_keeper_start PROPERTIES
     FIXTURES_SETUP wine_headless DEPENDS wine_prefix_prepare TIMEOUT 180)
 set_tests_properties(desktop_keeper_stop PROPERTIES FIXTURES_CLEANUP wine_headless TIMEOUT 60)
 
+# A test program's run that printed nothing fails (cmake/wine-run --test-program).
+add_test(NAME wine_run.TestProgramThatPrintedNothingFails
+    COMMAND /bin/sh ${CMAKE_CURRENT_LIST_DIR}/test-program-check ${LAUNCHER_WINE_RUN})
+set_tests_properties(wine_run.TestProgramThatPrintedNothingFails PROPERTIES
+    FIXTURES_REQUIRED wine_headless TIMEOUT 120)
+
 add_test(NAME test_display_start
     COMMAND /bin/sh ${LAUNCHER_TEST_DISPLAY_SCRIPT} start ${LAUNCHER_TEST_DISPLAY_DIR})
 add_test(NAME test_display_stop
