@@ -3,8 +3,10 @@
 #include "WinLauncherProcess.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include <tlhelp32.h>
 
@@ -66,6 +68,69 @@ std::vector<PROCESSENTRY32W> processList() {
     }
     CloseHandle(snapshot);
     return list;
+}
+
+// When a process began and, once it has, ended (100 ns units since 1601); `ended`
+// is 0 while it runs.
+struct Lifetime {
+    ULONGLONG started = 0;
+    ULONGLONG ended = 0;
+};
+
+ULONGLONG ticksOf(const FILETIME& time) {
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::optional<Lifetime> lifetimeOf(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    Lifetime life{ticksOf(created), 0};
+    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+        life.ended = ticksOf(exited);
+    }
+    return life;
+}
+
+std::optional<Lifetime> lifetimeOf(DWORD processId) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+    if (!process) {
+        return std::nullopt;
+    }
+    const std::optional<Lifetime> life = lifetimeOf(process);
+    CloseHandle(process);
+    return life;
+}
+
+// The system lists each process with the id of the process that made it, and
+// ids are used again: once a process has ended, a process of another test can
+// get its id. A listed child is one only when it was made while its parent ran.
+bool madeDuring(const Lifetime& child, const Lifetime& parent) {
+    return child.started >= parent.started && (parent.ended == 0 || child.started <= parent.ended);
+}
+
+// The processes that the given one made, and theirs, and so on, still listed.
+std::vector<DWORD> descendantsMadeBy(DWORD processId, const Lifetime& life) {
+    const std::vector<PROCESSENTRY32W> list = processList();
+    std::vector<DWORD> found;
+    std::vector<std::pair<DWORD, Lifetime>> parents{{processId, life}};
+    while (!parents.empty()) {
+        const auto [parent, parentLife] = parents.back();
+        parents.pop_back();
+        for (const PROCESSENTRY32W& entry : list) {
+            if (entry.th32ParentProcessID != parent || entry.th32ProcessID == processId ||
+                std::find(found.begin(), found.end(), entry.th32ProcessID) != found.end()) {
+                continue;
+            }
+            const std::optional<Lifetime> childLife = lifetimeOf(entry.th32ProcessID);
+            if (childLife && madeDuring(*childLife, parentLife)) {
+                found.push_back(entry.th32ProcessID);
+                parents.emplace_back(entry.th32ProcessID, *childLife);
+            }
+        }
+    }
+    return found;
 }
 
 void endProcess(DWORD processId) {
@@ -306,7 +371,9 @@ std::string StartedProcess::standardOutput() const {
 
 void StartedProcess::endTree() const {
     // Children first, listed while their parent still runs.
-    const std::vector<DWORD> descendants = descendantsOf(processId);
+    const std::optional<Lifetime> life = lifetimeOf(process);
+    const std::vector<DWORD> descendants =
+        life ? descendantsMadeBy(processId, *life) : std::vector<DWORD>();
     if (running()) {
         TerminateProcess(process, 99);
         WaitForSingleObject(process, waitLimitMs);
@@ -317,21 +384,8 @@ void StartedProcess::endTree() const {
 }
 
 std::vector<DWORD> descendantsOf(DWORD processId) {
-    const std::vector<PROCESSENTRY32W> list = processList();
-    std::vector<DWORD> found;
-    std::vector<DWORD> parents{processId};
-    while (!parents.empty()) {
-        const DWORD parent = parents.back();
-        parents.pop_back();
-        for (const PROCESSENTRY32W& entry : list) {
-            if (entry.th32ParentProcessID == parent && entry.th32ProcessID != processId &&
-                std::find(found.begin(), found.end(), entry.th32ProcessID) == found.end()) {
-                found.push_back(entry.th32ProcessID);
-                parents.push_back(entry.th32ProcessID);
-            }
-        }
-    }
-    return found;
+    const std::optional<Lifetime> life = lifetimeOf(processId);
+    return life ? descendantsMadeBy(processId, *life) : std::vector<DWORD>();
 }
 
 DWORD parentOf(DWORD processId) {
