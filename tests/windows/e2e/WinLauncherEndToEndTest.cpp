@@ -92,35 +92,6 @@ std::string describe(const std::vector<SeenBox>& boxes) {
     return text;
 }
 
-// A process of the launcher's tree opened for the test, ended when the test
-// leaves should it still run.
-class OpenedProcess {
-public:
-    explicit OpenedProcess(DWORD processId)
-        : handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
-                             FALSE, processId)) {}
-    ~OpenedProcess() {
-        if (handle) {
-            if (WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(handle, 99);
-                WaitForSingleObject(handle, e2e::waitLimitMs);
-            }
-            CloseHandle(handle);
-        }
-    }
-    OpenedProcess(const OpenedProcess&) = delete;
-    OpenedProcess& operator=(const OpenedProcess&) = delete;
-
-    bool opened() const { return handle != nullptr; }
-    bool running() const { return WaitForSingleObject(handle, 0) == WAIT_TIMEOUT; }
-    bool waitForExit(DWORD timeoutMs) const {
-        return WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
-    }
-
-private:
-    HANDLE handle;
-};
-
 class WinLauncherE2eBase : public ::testing::Test {
 protected:
     WinLauncherE2eBase() {
@@ -816,7 +787,7 @@ TEST_F(WinLauncherE2e, KillingTheLauncherEndsTheRestartedChild) {
         << "the Java side never ran";
     const DWORD childId = result.processId();
     ASSERT_NE(childId, launcher->id()) << "no restart";
-    const OpenedProcess child(childId);
+    const e2e::OpenedProcess child(childId);
     ASSERT_TRUE(child.opened());
     // Two launcher processes: the one started and its restarted child.
     EXPECT_EQ(e2e::parentOf(childId), launcher->id());

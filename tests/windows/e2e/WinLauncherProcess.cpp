@@ -383,6 +383,34 @@ void StartedProcess::endTree() const {
     }
 }
 
+OpenedProcess::OpenedProcess(DWORD processId)
+    : handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                         processId)) {}
+
+OpenedProcess::~OpenedProcess() {
+    if (handle) {
+        if (running()) {
+            TerminateProcess(handle, 99);
+            WaitForSingleObject(handle, waitLimitMs);
+        }
+        CloseHandle(handle);
+    }
+}
+
+bool OpenedProcess::running() const {
+    return WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+}
+
+bool OpenedProcess::waitForExit(DWORD timeoutMs) const {
+    return WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD OpenedProcess::exitCode() const {
+    DWORD code = 0;
+    GetExitCodeProcess(handle, &code);
+    return code;
+}
+
 std::vector<DWORD> descendantsOf(DWORD processId) {
     const std::optional<Lifetime> life = lifetimeOf(processId);
     return life ? descendantsMadeBy(processId, *life) : std::vector<DWORD>();

@@ -107,6 +107,26 @@ private:
     std::wstring errorPath;
 };
 
+// A process of the launcher's tree opened for the test, by its id, so that the
+// test can watch it and read its exit code after it ended; ended when the test
+// leaves should it still run.
+class OpenedProcess {
+public:
+    explicit OpenedProcess(DWORD processId);
+    ~OpenedProcess();
+    OpenedProcess(const OpenedProcess&) = delete;
+    OpenedProcess& operator=(const OpenedProcess&) = delete;
+
+    bool opened() const { return handle != nullptr; }
+    bool running() const;
+    // True when the process ended within the time.
+    bool waitForExit(DWORD timeoutMs = waitLimitMs) const;
+    DWORD exitCode() const;
+
+private:
+    HANDLE handle;
+};
+
 // The processes that the given one started (still listed by the system), and
 // theirs, and so on.
 std::vector<DWORD> descendantsOf(DWORD processId);

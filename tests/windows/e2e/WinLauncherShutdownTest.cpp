@@ -39,40 +39,6 @@ std::string allSteps(const std::string& first) {
     return text + "done\n";
 }
 
-// A process of the launcher's tree, opened for the test so that its exit code
-// can be read after it ended; ended when the test leaves should it still run.
-class WatchedProcess {
-public:
-    explicit WatchedProcess(DWORD processId)
-        : handle(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
-                             FALSE, processId)) {}
-    ~WatchedProcess() {
-        if (handle) {
-            if (running()) {
-                TerminateProcess(handle, 99);
-                WaitForSingleObject(handle, e2e::waitLimitMs);
-            }
-            CloseHandle(handle);
-        }
-    }
-    WatchedProcess(const WatchedProcess&) = delete;
-    WatchedProcess& operator=(const WatchedProcess&) = delete;
-
-    bool opened() const { return handle != nullptr; }
-    bool running() const { return WaitForSingleObject(handle, 0) == WAIT_TIMEOUT; }
-    bool waitForExit() const {
-        return WaitForSingleObject(handle, e2e::waitLimitMs) == WAIT_OBJECT_0;
-    }
-    DWORD exitCode() const {
-        DWORD code = 0;
-        GetExitCodeProcess(handle, &code);
-        return code;
-    }
-
-private:
-    HANDLE handle;
-};
-
 class WinLauncherShutdownBase : public ::testing::Test {
 protected:
     WinLauncherShutdownBase() {
@@ -94,7 +60,7 @@ protected:
             << "the Java side never ran: " << launcher->standardError();
         ASSERT_EQ(report.processId() != launcher->id(), how == Start::Restart);
         applicationId = report.processId();
-        application = std::make_unique<WatchedProcess>(applicationId);
+        application = std::make_unique<e2e::OpenedProcess>(applicationId);
         ASSERT_TRUE(application->opened());
     }
 
@@ -115,7 +81,7 @@ protected:
     const std::wstring finishPath = temp / L"finish";
     e2e::Environment environment = e2e::Environment::cleanCopy();
     std::unique_ptr<StartedProcess> launcher;
-    std::unique_ptr<WatchedProcess> application;
+    std::unique_ptr<e2e::OpenedProcess> application;
     DWORD applicationId = 0;
     StandinReport report;
 };

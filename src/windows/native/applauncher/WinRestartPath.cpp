@@ -7,34 +7,10 @@
 
 #include "Log.h"
 #include "StartFailure.h"
+#include "WinFileUtils.h"
 #include "WinHeaders.h"
 
 namespace RestartPath {
-
-namespace {
-
-// The form of a path that file functions take beyond MAX_PATH.
-WideString extendedForm(const WideString& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0) {
-        return path;
-    }
-    if (path.rfind(L"\\\\", 0) == 0) {
-        return L"\\\\?\\UNC\\" + path.substr(2);
-    }
-    return L"\\\\?\\" + path;
-}
-
-WideString withoutExtendedPrefix(const WideString& path) {
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        return L"\\\\" + path.substr(8);
-    }
-    if (path.rfind(L"\\\\?\\", 0) == 0) {
-        return path.substr(4);
-    }
-    return path;
-}
-
-} // namespace
 
 WideString choose(const WideString& launcherPath, const WideString& shortForm) {
     if (launcherPath.size() <= longest) {
@@ -57,7 +33,7 @@ WideString choose(const WideString& launcherPath, const WideString& shortForm) {
 }
 
 WideString shortFormOf(const WideString& path) {
-    const WideString extended = extendedForm(path);
+    const WideString extended = FileUtils::extendedLengthPath(path);
     const DWORD needed = GetShortPathNameW(extended.c_str(), nullptr, 0);
     if (needed == 0) {
         return WideString();
@@ -68,7 +44,7 @@ WideString shortFormOf(const WideString& path) {
     if (length == 0 || length >= buffer.size()) {
         return WideString();
     }
-    return withoutExtendedPrefix(WideString(buffer.data(), length));
+    return FileUtils::withoutExtendedLengthPrefix(WideString(buffer.data(), length));
 }
 
 } // namespace RestartPath

@@ -166,4 +166,24 @@ WideString toAbsolutePath(const WideString& path) {
     return result;
 }
 
+WideString extendedLengthPath(const WideString& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        return path;
+    }
+    if (path.rfind(L"\\\\", 0) == 0) {
+        return L"\\\\?\\UNC\\" + path.substr(2);
+    }
+    return L"\\\\?\\" + path;
+}
+
+WideString withoutExtendedLengthPrefix(const WideString& path) {
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        return L"\\\\" + path.substr(8);
+    }
+    if (path.rfind(L"\\\\?\\", 0) == 0) {
+        return path.substr(4);
+    }
+    return path;
+}
+
 } // namespace FileUtils

@@ -5,6 +5,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "WinFileUtils.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
 
@@ -116,10 +117,9 @@ WideString withLongFileName(const WideString& path) {
     if (path.find(L'~', nameStart) == WideString::npos) {
         return path;
     }
-    // Beyond MAX_PATH a drive path is looked up in its extended form.
-    const bool extended = path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':';
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(((extended ? L"\\\\?\\" : L"") + path).c_str(), &found);
+    const HANDLE search = FindFirstFileW(
+        (path.size() >= MAX_PATH ? FileUtils::extendedLengthPath(path) : path).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
         return path;
     }
