@@ -36,6 +36,7 @@ if(WIN32)
         ${platform_applauncher}/WinProcessorMismatch.cpp
         ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
+    set(platform_startup_region ${platform_applauncher}/WinStartupRegion.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     set(launcher_export_definition "LAUNCHER_EXPORT=__declspec(dllexport)")
     # The launcher executable (its entry point and resources) is made in cmake/Windows.cmake.
@@ -53,6 +54,7 @@ else()
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
         ${platform_applauncher}/LinuxProcessorMismatch.cpp)
+    set(platform_startup_region ${platform_applauncher}/LinuxStartupRegion.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).
     set(launcher_export_definition
@@ -149,7 +151,7 @@ function(launcher_link_as_shipped target)
     target_link_options(${target} PRIVATE "LINKER:--gc-sections")
     if(NOT LAUNCHER_SANITIZED)
         target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp
-            ${share_applauncher}/StartupHeap.cpp)
+            ${share_applauncher}/StartupHeap.cpp ${platform_startup_region})
     endif()
 endfunction()
 
@@ -177,6 +179,22 @@ function(launcher_link_like_linux_launcher target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dynamic_list})
 endfunction()
 
+# The Linux launcher's code has the functions that a start runs side by side, after the
+# rest of the code, as the linker script that bench/start-order wrote lays them out
+# (LinuxLauncherStart.ld, which GNU ld adds to its own). The code and the read-only data
+# share one segment, as before separate code segments became the linker's default: the
+# last pages of the start's code and the first of its data then map together, and the
+# loader maps two segments instead of four. A start takes fewer page faults and runs
+# faster (README, "Performance"). No segment is both writable and executable.
+function(launcher_order_start_functions target)
+    if(LAUNCHER_SANITIZED)
+        return()
+    endif()
+    set(script ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncherStart.ld)
+    target_link_options(${target} PRIVATE "LINKER:-T,${script}" "LINKER:-z,noseparate-code")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
+
 if(NOT WIN32)
     # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
@@ -184,6 +202,7 @@ if(NOT WIN32)
     launcher_optimize(applauncher)
     target_link_libraries(applauncher PRIVATE launcher_applauncher)
     launcher_link_like_linux_launcher(applauncher)
+    launcher_order_start_functions(applauncher)
     launcher_link_as_shipped(applauncher)
     launcher_ship_without_debug_info(applauncher)
 endif()

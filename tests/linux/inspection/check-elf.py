@@ -11,6 +11,9 @@ expected; the exit code is 1 when any check failed. The checks:
            shared libraries
   debug    no debug information and no symbol table in the file; its .gnu_debuglink
            names a file beside it whose CRC-32 it carries
+  start    the functions that the --start-script linker script names (bench/start-order)
+           are functions of the program, and each lies in the script's output section;
+           the symbols come from the debug file beside a stripped program
 
 --expect-failures turns this into the checks' own test: it succeeds only when exactly the
 named checks fail on the file and all others pass.
@@ -106,7 +109,59 @@ def check_debug(args):
     return f"debug information in {name} beside it"
 
 
-CHECKS = {"exports": check_exports, "runtime": check_runtime, "debug": check_debug}
+START_ENTRY = re.compile(r"^\s*\*\(\.text\.(\S+)\)\s*$")
+START_SECTION = re.compile(r"^\s*(\.text\.\S+)\s*:\s*$")
+
+
+def symbol_file(args):
+    """The file that holds the program's symbol table: itself, or its debug file."""
+    if ".symtab" in readelf(args, "-S"):
+        return args.file
+    name, _ = debuglink(args)
+    return os.path.join(os.path.dirname(os.path.abspath(args.file)), name)
+
+
+def section_range(args, file, wanted):
+    for line in readelf(args, "-S", file=file).splitlines():
+        # [Nr] Name Type Address Off Size ...
+        fields = line.replace("[ ", "[").split()
+        if len(fields) > 5 and fields[1] == wanted:
+            start = int(fields[3], 16)
+            return start, start + int(fields[5], 16)
+    return None
+
+
+def check_start(args):
+    with open(args.start_script) as script:
+        lines = script.read().splitlines()
+    names = [m.group(1) for m in map(START_ENTRY.match, lines) if m]
+    sections = [m.group(1) for m in map(START_SECTION.match, lines) if m]
+    if not names or len(sections) != 1:
+        raise CheckFailed(f"{args.start_script} names no functions in one output section")
+    file = symbol_file(args)
+    span = section_range(args, file, sections[0])
+    if span is None:
+        raise CheckFailed(f"it has no section {sections[0]}: the script was not applied")
+    functions = {}
+    for line in readelf(args, "-s", file=file).splitlines():
+        # Num: Value Size Type Bind Vis Ndx Name
+        fields = line.split()
+        if len(fields) == 8 and fields[3] == "FUNC" and fields[6] != "UND":
+            functions.setdefault(fields[7], []).append(int(fields[1], 16))
+    missing = [name for name in names if name not in functions]
+    if missing:
+        raise CheckFailed(f"{len(missing)} of the {len(names)} functions that the script names "
+                          f"are not in it ({', '.join(missing[:5])}); run bench/start-order")
+    outside = [name for name in names
+               if not any(span[0] <= address < span[1] for address in functions[name])]
+    if outside:
+        raise CheckFailed(f"{len(outside)} named functions lie outside {sections[0]} "
+                          f"({', '.join(outside[:5])})")
+    return f"the {len(names)} functions of a start lie together in {sections[0]}"
+
+
+CHECKS = {"exports": check_exports, "runtime": check_runtime, "debug": check_debug,
+          "start": check_start}
 
 
 def parse_arguments():
@@ -118,6 +173,8 @@ def parse_arguments():
     parser.add_argument("--allow-defined-by", nargs="*", default=[], metavar="LIBRARY",
                         help="names that these shared libraries define are not counted")
     parser.add_argument("--runtime-linked-in", action="store_true")
+    parser.add_argument("--start-script", metavar="FILE",
+                        help="the linker script that lays out the functions of a start")
     return parse_with_shared_arguments(parser, CHECKS)
 
 
@@ -125,7 +182,8 @@ def main():
     args = parse_arguments()
     checks = [name for name, wanted in (("exports", args.exports is not None),
                                         ("runtime", args.runtime_linked_in),
-                                        ("debug", args.no_debug_info)) if wanted]
+                                        ("debug", args.no_debug_info),
+                                        ("start", args.start_script is not None)) if wanted]
     if not checks:
         sys.exit("check-elf: no check requested")
     return run_checks(args.file, checks, lambda name: CHECKS[name](args), args.expect_failures)

@@ -139,6 +139,7 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned l
         return ReadOutcome::NotOpened;
     }
     size = static_cast<unsigned long long>(status.st_size);
+    const unsigned long long statedSize = size;
     if (size > maxInputFileBytes) {
         bytes.clear();
         return ReadOutcome::TooLarge;
@@ -162,7 +163,8 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned l
             const size_t limit = std::min(static_cast<size_t>(maxInputFileBytes) + 1, maxBytes);
             bytes.resize(std::min(bytes.size() < limit / 2 ? 2 * bytes.size() : limit, limit));
         }
-        const ssize_t count = read(opened.get(), &bytes[used], bytes.size() - used);
+        const size_t asked = bytes.size() - used;
+        const ssize_t count = read(opened.get(), &bytes[used], asked);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -175,6 +177,13 @@ ReadOutcome readInputFile(const WideString& path, std::string& bytes, unsigned l
             return used == 0 ? ReadOutcome::NotOpened : ReadOutcome::NotReadToEnd;
         }
         used += static_cast<size_t>(count);
+        // A regular file gives fewer bytes than asked only at its end, and one that grew
+        // since it was asked about would have filled the byte past the size it had: a
+        // short read that ends at that size is the end, with no read more to find it.
+        if (static_cast<size_t>(count) < asked && used == statedSize) {
+            bytes.resize(used);
+            return ReadOutcome::Read;
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 // launcher's instructions. Taken from the region, an allocation is one addition
 // and a release nothing. The region is not reused: a launcher that makes more
 // (a configuration of thousands of values) goes on with the heap once the
-// region is used up, so its memory stays bounded by the region's size. Nothing
+// region is used up, so its memory stays bounded by the region's size. The most
+// recent block goes back to the region when it is released with its size, as the
+// containers release theirs: a text made and dropped at once takes no room. Nothing
 // outside the launcher's own code gets these blocks: the functions are not
 // exported, and the runtime's libraries use their own C++ runtime.
 //
@@ -19,12 +21,11 @@
 #include <new>
 
 #include "MonotonicRegion.h"
+#include "StartupRegion.h"
 
 namespace {
 
-constexpr std::size_t startupRegionSize = 64 * 1024;
-alignas(MonotonicRegion::blockAlignment) unsigned char startupBlocks[startupRegionSize];
-MonotonicRegion startupRegion(startupBlocks, startupRegionSize);
+MonotonicRegion startupRegion(startupRegionStorage, startupRegionSize);
 
 } // namespace
 
@@ -56,12 +57,12 @@ void operator delete[](void* block) noexcept {
     releaseToRegionOrHeap(startupRegion, block);
 }
 
-void operator delete(void* block, std::size_t) noexcept {
-    releaseToRegionOrHeap(startupRegion, block);
+void operator delete(void* block, std::size_t bytes) noexcept {
+    releaseToRegionOrHeap(startupRegion, block, bytes);
 }
 
-void operator delete[](void* block, std::size_t) noexcept {
-    releaseToRegionOrHeap(startupRegion, block);
+void operator delete[](void* block, std::size_t bytes) noexcept {
+    releaseToRegionOrHeap(startupRegion, block, bytes);
 }
 
 void operator delete(void* block, const std::nothrow_t&) noexcept {

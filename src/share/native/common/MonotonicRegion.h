@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <new>
 
-// Hands out blocks of a buffer in order and never takes one back: an allocation
-// is an addition, a release costs nothing. Made for the many small, short-lived
-// blocks of one start, which would otherwise each cost a trip through the C
-// library's allocator. A request that the rest of the buffer cannot hold gets
-// null and uses up nothing, so later smaller ones still fit. Any thread may
-// allocate. Constant-initialised: usable before any constructor has run.
+// Hands out blocks of a buffer in order and takes back only the last one: an
+// allocation is an addition, a release of the most recent block a subtraction and
+// of any other nothing. Made for the many small, short-lived blocks of one start,
+// which would otherwise each cost a trip through the C library's allocator; a text
+// made and dropped at once, as most are, leaves its room to the next. A request
+// that the rest of the buffer cannot hold gets null and uses up nothing, so later
+// smaller ones still fit. Any thread may allocate and release. Constant-initialised:
+// usable before any constructor has run.
 class MonotonicRegion {
 public:
     // The alignment of every block, that of operator new.
@@ -31,8 +33,7 @@ public:
         if (bytes > capacity) {
             return nullptr;
         }
-        const std::size_t rounded =
-            bytes == 0 ? blockAlignment : (bytes + blockAlignment - 1) & ~(blockAlignment - 1);
+        const std::size_t rounded = roundedSize(bytes);
         std::size_t at = next.load(std::memory_order_relaxed);
         do {
             if (rounded > capacity - at) {
@@ -42,24 +43,33 @@ public:
         return begin + at;
     }
 
+    // Takes back a block of this region that was allocated with `bytes`, if no block
+    // has been handed out after it; otherwise its room stays used.
+    void release(void* block, std::size_t bytes) noexcept {
+        const auto at = static_cast<std::size_t>(static_cast<unsigned char*>(block) - begin);
+        std::size_t end = at + roundedSize(bytes);
+        next.compare_exchange_strong(end, at, std::memory_order_relaxed);
+    }
+
     bool owns(const void* block) const noexcept {
         const auto address = reinterpret_cast<std::uintptr_t>(block);
         const auto first = reinterpret_cast<std::uintptr_t>(begin);
         return address >= first && address - first < capacity;
     }
 
-    // The bytes handed out so far, rounding included.
+    // The bytes handed out and not taken back, rounding included.
     std::size_t used() const noexcept { return next.load(std::memory_order_relaxed); }
 
 private:
+    static constexpr std::size_t roundedSize(std::size_t bytes) noexcept {
+        return bytes == 0 ? blockAlignment : (bytes + blockAlignment - 1) & ~(blockAlignment - 1);
+    }
+
     unsigned char* const begin;
     const std::size_t capacity;
     std::atomic<std::size_t> next{0};
 };
 
-// operator new's contract over a region: a block of the region while it lasts,
-// then one of the C library's heap, trying the new-handler as the standard asks
-// and raising std::bad_alloc when there is none.
 inline void* allocateFromRegionOrHeap(MonotonicRegion& region, std::size_t bytes) {
     if (void* block = region.allocate(bytes)) {
         return block;
@@ -76,8 +86,21 @@ inline void* allocateFromRegionOrHeap(MonotonicRegion& region, std::size_t bytes
     }
 }
 
-// operator delete's counterpart: a block of the region stays where it is, one of
-// the heap goes back to it.
+// operator delete's counterparts: a block of the heap goes back to it; one of the
+// region goes back to the region when its size is known and it is the most recent,
+// and otherwise stays where it is.
+inline void releaseToRegionOrHeap(MonotonicRegion& region, void* block,
+                                  std::size_t bytes) noexcept {
+    if (!block) {
+        return;
+    }
+    if (region.owns(block)) {
+        region.release(block, bytes);
+    } else {
+        std::free(block);
+    }
+}
+
 inline void releaseToRegionOrHeap(MonotonicRegion& region, void* block) noexcept {
     if (block && !region.owns(block)) {
         std::free(block);

@@ -76,6 +76,28 @@ TEST_F(MonotonicRegionTest, SizesNearTheLimitOfSizeTDoNotWrapAround) {
     EXPECT_EQ(region->used(), 0u);
 }
 
+TEST_F(MonotonicRegionTest, OnlyTheMostRecentBlockGoesBackWithItsSize) {
+    makeRegion(8);
+    void* older = region->allocate(unit);
+    void* newer = region->allocate(unit + 1);
+    ASSERT_EQ(newer, first() + unit);
+    // A block with a later one after it keeps its room.
+    region->release(older, unit);
+    EXPECT_EQ(region->used(), 3 * unit);
+    // The most recent one gives back its rounded size, and the next request takes
+    // its place; the one before it is then the most recent.
+    region->release(newer, unit + 1);
+    EXPECT_EQ(region->used(), unit);
+    EXPECT_EQ(region->allocate(1), newer);
+    region->release(newer, 1);
+    region->release(older, unit);
+    EXPECT_EQ(region->used(), 0u);
+    // A zero-sized block took one unit and gives back one.
+    void* empty = region->allocate(0);
+    region->release(empty, 0);
+    EXPECT_EQ(region->used(), 0u);
+}
+
 TEST_F(MonotonicRegionTest, OwnsExactlyItsOwnBytes) {
     makeRegion(4);
     EXPECT_TRUE(region->owns(first()));
@@ -123,6 +145,49 @@ TEST_F(MonotonicRegionTest, ThreadsAllocatingAtOnceGetDisjointBlocks) {
     EXPECT_EQ(region->allocate(1), nullptr);
 }
 
+TEST_F(MonotonicRegionTest, ThreadsReleasingAtOnceNeverShareALiveBlock) {
+    // Each thread has a block of its own, takes and releases short-lived ones, and
+    // checks that no other thread wrote into any block while it held it.
+    constexpr int threads = 8;
+    constexpr int rounds = 2000;
+    // A brief block that another thread's block followed stays used, so the
+    // region fills up in time; the kept blocks are taken before.
+    makeRegion(threads * 4);
+    std::vector<unsigned char*> kept(threads);
+    for (int t = 0; t < threads; ++t) {
+        kept[t] = static_cast<unsigned char*>(region->allocate(unit));
+        std::memset(kept[t], t + 1, unit);
+    }
+    std::vector<int> corrupted(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([this, t, &corrupted, &kept] {
+            const auto mark = static_cast<unsigned char>(t + 1);
+            for (int i = 0; i < rounds; ++i) {
+                auto* brief = static_cast<unsigned char*>(region->allocate(2 * unit));
+                if (!brief) {
+                    continue;
+                }
+                std::memset(brief, mark, 2 * unit);
+                for (std::size_t b = 0; b < 2 * unit; ++b) {
+                    corrupted[t] += brief[b] != mark;
+                }
+                region->release(brief, 2 * unit);
+            }
+            for (std::size_t b = 0; b < unit; ++b) {
+                corrupted[t] += kept[t][b] != mark;
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(corrupted[t], 0) << "thread " << t;
+    }
+    EXPECT_LE(region->used(), threads * 4 * unit);
+}
+
 TEST_F(MonotonicRegionTest, HeapFunctionsTakeTheRegionFirstAndTheHeapAfter) {
     makeRegion(2);
     void* fromRegion = allocateFromRegionOrHeap(*region, unit);
@@ -134,11 +199,19 @@ TEST_F(MonotonicRegionTest, HeapFunctionsTakeTheRegionFirstAndTheHeapAfter) {
     // (a sanitizer build would report a block released twice or never).
     std::memset(fromHeap, 0x5a, 2 * unit);
     releaseToRegionOrHeap(*region, fromHeap);
-    // A block of the region stays taken; null is ignored.
+    // Without its size a block of the region stays taken; null is ignored.
     releaseToRegionOrHeap(*region, fromRegion);
     releaseToRegionOrHeap(*region, nullptr);
+    releaseToRegionOrHeap(*region, nullptr, unit);
     EXPECT_EQ(region->used(), unit);
-    EXPECT_EQ(allocateFromRegionOrHeap(*region, unit), first() + unit);
+    // With its size, the most recent goes back; a heap block given with its size
+    // goes back to the heap.
+    releaseToRegionOrHeap(*region, fromRegion, unit);
+    EXPECT_EQ(region->used(), 0u);
+    void* sizedFromHeap = allocateFromRegionOrHeap(*region, 3 * unit);
+    ASSERT_FALSE(region->owns(sizedFromHeap));
+    releaseToRegionOrHeap(*region, sizedFromHeap, 3 * unit);
+    EXPECT_EQ(allocateFromRegionOrHeap(*region, unit), first());
 }
 
 } // namespace
