@@ -11,8 +11,8 @@ expected; the exit code is 1 when any check failed. The checks:
            shared libraries
   debug    no debug information and no symbol table in the file; its .gnu_debuglink
            names a file beside it whose CRC-32 it carries
-  start    the functions that the --start-script linker script names (bench/start-order)
-           are functions of the program, and each lies in the script's output section;
+  start    the functions that the --start-order file names (bench/start-order) are
+           functions of the program's code and come first in it, before every other;
            the symbols come from the debug file beside a stripped program
 
 --expect-failures turns this into the checks' own test: it succeeds only when exactly the
@@ -109,10 +109,6 @@ def check_debug(args):
     return f"debug information in {name} beside it"
 
 
-START_ENTRY = re.compile(r"^\s*\*\(\.text\.(\S+)\)\s*$")
-START_SECTION = re.compile(r"^\s*(\.text\.\S+)\s*:\s*$")
-
-
 def symbol_file(args):
     """The file that holds the program's symbol table: itself, or its debug file."""
     if ".symtab" in readelf(args, "-S"):
@@ -132,32 +128,37 @@ def section_range(args, file, wanted):
 
 
 def check_start(args):
-    with open(args.start_script) as script:
-        lines = script.read().splitlines()
-    names = [m.group(1) for m in map(START_ENTRY.match, lines) if m]
-    sections = [m.group(1) for m in map(START_SECTION.match, lines) if m]
-    if not names or len(sections) != 1:
-        raise CheckFailed(f"{args.start_script} names no functions in one output section")
+    with open(args.start_order) as order:
+        sections = [line.strip() for line in order if line.strip() and not line.startswith("#")]
+    names = {section[len(".text."):] for section in sections if section.startswith(".text.")}
+    if not names:
+        raise CheckFailed(f"{args.start_order} names no function")
     file = symbol_file(args)
-    span = section_range(args, file, sections[0])
-    if span is None:
-        raise CheckFailed(f"it has no section {sections[0]}: the script was not applied")
-    functions = {}
+    code = section_range(args, file, ".text")
+    if code is None:
+        raise CheckFailed("it has no .text section")
+    listed, other = {}, []
     for line in readelf(args, "-s", file=file).splitlines():
         # Num: Value Size Type Bind Vis Ndx Name
         fields = line.split()
         if len(fields) == 8 and fields[3] == "FUNC" and fields[6] != "UND":
-            functions.setdefault(fields[7], []).append(int(fields[1], 16))
-    missing = [name for name in names if name not in functions]
+            address = int(fields[1], 16)
+            if not code[0] <= address < code[1]:
+                continue
+            if fields[7] in names:
+                listed.setdefault(fields[7], []).append(address)
+            else:
+                other.append((address, fields[7]))
+    missing = sorted(names - set(listed))
     if missing:
-        raise CheckFailed(f"{len(missing)} of the {len(names)} functions that the script names "
-                          f"are not in it ({', '.join(missing[:5])}); run bench/start-order")
-    outside = [name for name in names
-               if not any(span[0] <= address < span[1] for address in functions[name])]
-    if outside:
-        raise CheckFailed(f"{len(outside)} named functions lie outside {sections[0]} "
-                          f"({', '.join(outside[:5])})")
-    return f"the {len(names)} functions of a start lie together in {sections[0]}"
+        raise CheckFailed(f"{len(missing)} of the {len(names)} functions of the order are not "
+                          f"in its code ({', '.join(missing[:5])}); run bench/start-order")
+    end = max(max(addresses) for addresses in listed.values())
+    before = sorted(entry for entry in other if entry[0] < end)
+    if before:
+        raise CheckFailed(f"{len(before)} other functions lie among those of a start "
+                          f"({', '.join(name for _, name in before[:5])})")
+    return f"the {len(names)} functions of a start come first in its code"
 
 
 CHECKS = {"exports": check_exports, "runtime": check_runtime, "debug": check_debug,
@@ -173,8 +174,8 @@ def parse_arguments():
     parser.add_argument("--allow-defined-by", nargs="*", default=[], metavar="LIBRARY",
                         help="names that these shared libraries define are not counted")
     parser.add_argument("--runtime-linked-in", action="store_true")
-    parser.add_argument("--start-script", metavar="FILE",
-                        help="the linker script that lays out the functions of a start")
+    parser.add_argument("--start-order", metavar="FILE",
+                        help="the sections of the functions of a start, in their order")
     return parse_with_shared_arguments(parser, CHECKS)
 
 
@@ -183,7 +184,7 @@ def main():
     checks = [name for name, wanted in (("exports", args.exports is not None),
                                         ("runtime", args.runtime_linked_in),
                                         ("debug", args.no_debug_info),
-                                        ("start", args.start_script is not None)) if wanted]
+                                        ("start", args.start_order is not None)) if wanted]
     if not checks:
         sys.exit("check-elf: no check requested")
     return run_checks(args.file, checks, lambda name: CHECKS[name](args), args.expect_failures)
