@@ -61,53 +61,62 @@ else()
         "LAUNCHER_EXPORT=__attribute__((visibility(\"default\")))")
 endif()
 
-add_library(launcher_common_portable OBJECT
-    ${share_common}/ErrorHandling.cpp
-    ${share_common}/ErrorReporting.cpp
-    ${share_common}/FileStreams.cpp
-    ${share_common}/FileUtils.cpp
-    ${share_common}/Log.cpp
-    ${share_common}/MessageText.cpp
-    ${share_common}/SourcePosition.cpp
-    ${share_common}/app.cpp
-    ${share_common}/tstrings.cpp)
-target_include_directories(launcher_common_portable PRIVATE ${share_common})
+# A library of the launcher, built from two object libraries: its portable half sees
+# the portable include folders alone, its platform half those and the platform's, and
+# the library passes on only its own portable folder and what it links.
+function(launcher_add_library name)
+    cmake_parse_arguments(PARSE_ARGV 1 library "" "EXPORTS"
+        "PORTABLE;PLATFORM;INCLUDES;PLATFORM_INCLUDES;LINKS")
+    add_library(${name}_portable OBJECT ${library_PORTABLE})
+    target_include_directories(${name}_portable PRIVATE ${library_INCLUDES})
+    add_library(${name}_platform OBJECT ${library_PLATFORM})
+    target_include_directories(${name}_platform PRIVATE
+        ${library_INCLUDES} ${library_PLATFORM_INCLUDES})
+    # The objects of both halves, the portable ones first, as one library.
+    add_library(${name} STATIC $<TARGET_OBJECTS:${name}_portable>
+        $<TARGET_OBJECTS:${name}_platform>)
+    set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+    target_include_directories(${name} INTERFACE ${library_EXPORTS})
+    target_link_libraries(${name} INTERFACE ${library_LINKS})
+endfunction()
 
-add_library(launcher_common_platform OBJECT ${platform_common_sources})
-target_include_directories(launcher_common_platform PRIVATE ${share_common} ${platform_common})
+launcher_add_library(launcher_common
+    PORTABLE
+        ${share_common}/ErrorHandling.cpp
+        ${share_common}/ErrorReporting.cpp
+        ${share_common}/FileStreams.cpp
+        ${share_common}/FileUtils.cpp
+        ${share_common}/Log.cpp
+        ${share_common}/MessageText.cpp
+        ${share_common}/SourcePosition.cpp
+        ${share_common}/app.cpp
+        ${share_common}/tstrings.cpp
+    PLATFORM ${platform_common_sources}
+    INCLUDES ${share_common}
+    PLATFORM_INCLUDES ${platform_common}
+    EXPORTS ${share_common}
+    LINKS ${platform_common_libraries})
 
-# The objects of both halves, the portable ones first, as one library.
-add_library(launcher_common STATIC $<TARGET_OBJECTS:launcher_common_portable>
-    $<TARGET_OBJECTS:launcher_common_platform>)
-target_include_directories(launcher_common INTERFACE ${share_common})
-target_link_libraries(launcher_common INTERFACE ${platform_common_libraries})
-
-add_library(launcher_applauncher_portable OBJECT
-    ${share_applauncher}/AppLauncher.cpp
-    ${share_applauncher}/CfgFile.cpp
-    ${share_applauncher}/JvmLauncher.cpp
-    ${share_applauncher}/JvmLauncherLib.cpp
-    ${share_applauncher}/JvmlLauncherData.cpp
-    ${share_applauncher}/LaunchSequence.cpp
-    ${share_applauncher}/PackageFile.cpp
-    ${share_applauncher}/PlatformConventions.cpp
-    ${share_applauncher}/StartFailure.cpp
-    ${share_applauncher}/StartFailureBox.cpp)
-target_include_directories(launcher_applauncher_portable PRIVATE
-    ${share_common} ${share_applauncher})
-
-add_library(launcher_applauncher_platform OBJECT ${platform_applauncher_sources})
-target_include_directories(launcher_applauncher_platform PRIVATE
-    ${share_common} ${share_applauncher} ${platform_common} ${platform_applauncher})
-
-add_library(launcher_applauncher STATIC $<TARGET_OBJECTS:launcher_applauncher_portable>
-    $<TARGET_OBJECTS:launcher_applauncher_platform>)
-target_include_directories(launcher_applauncher INTERFACE ${share_applauncher})
-target_link_libraries(launcher_applauncher INTERFACE launcher_common)
+launcher_add_library(launcher_applauncher
+    PORTABLE
+        ${share_applauncher}/AppLauncher.cpp
+        ${share_applauncher}/CfgFile.cpp
+        ${share_applauncher}/JvmLauncher.cpp
+        ${share_applauncher}/JvmLauncherLib.cpp
+        ${share_applauncher}/JvmlLauncherData.cpp
+        ${share_applauncher}/LaunchSequence.cpp
+        ${share_applauncher}/PackageFile.cpp
+        ${share_applauncher}/PlatformConventions.cpp
+        ${share_applauncher}/StartFailure.cpp
+        ${share_applauncher}/StartFailureBox.cpp
+    PLATFORM ${platform_applauncher_sources}
+    INCLUDES ${share_common} ${share_applauncher}
+    PLATFORM_INCLUDES ${platform_common} ${platform_applauncher}
+    EXPORTS ${share_applauncher}
+    LINKS launcher_common)
 
 set(launcher_library_halves launcher_common_portable launcher_common_platform
     launcher_applauncher_portable launcher_applauncher_platform)
-set_target_properties(launcher_common launcher_applauncher PROPERTIES LINKER_LANGUAGE CXX)
 target_compile_definitions(launcher_applauncher_portable PRIVATE "${launcher_export_definition}")
 target_compile_definitions(launcher_applauncher_platform PRIVATE "${launcher_export_definition}")
 target_compile_definitions(launcher_applauncher INTERFACE "${launcher_export_definition}")
@@ -194,15 +203,16 @@ function(launcher_order_start_functions target)
     set(order ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncherStart.order)
     set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}-start.ld)
     set(generator ${PROJECT_SOURCE_DIR}/cmake/start-order-script)
-    set(segments "LINKER:-z,noseparate-code")
+    # The script is the one that the linker takes under this option.
+    set(one_segment -z,noseparate-code)
     add_custom_command(OUTPUT ${script}
         COMMAND ${Python3_EXECUTABLE} ${generator} --compiler ${CMAKE_CXX_COMPILER}
-                --order ${order} --output ${script} -Wl,-z,noseparate-code
+                --order ${order} --output ${script} -Wl,${one_segment}
         DEPENDS ${order} ${generator}
         COMMENT "Linker script of ${target} with the code of a start first")
     add_custom_target(${target}_start_script DEPENDS ${script})
     add_dependencies(${target} ${target}_start_script)
-    target_link_options(${target} PRIVATE "LINKER:-T,${script}" ${segments})
+    target_link_options(${target} PRIVATE "LINKER:-T,${script}" "LINKER:${one_segment}")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
 

@@ -92,14 +92,20 @@ def debuglink(args):
     return data[:name_end].decode(), struct.unpack("<I", data[crc_at:crc_at + 4])[0]
 
 
+def debug_file_path(args):
+    """The path of the debug file that the program's .gnu_debuglink names, and its CRC."""
+    name, crc = debuglink(args)
+    return os.path.join(os.path.dirname(os.path.abspath(args.file)), name), crc
+
+
 def check_debug(args):
     sections = re.findall(r"^\s*\[\s*\d+\]\s+(\S+)", readelf(args, "-S"), re.MULTILINE)
     kept = [name for name in sections if name.startswith((".debug", ".zdebug")) or
             name == ".symtab"]
     if kept:
         raise CheckFailed(f"it still holds {', '.join(kept)}")
-    name, crc = debuglink(args)
-    path = os.path.join(os.path.dirname(os.path.abspath(args.file)), name)
+    path, crc = debug_file_path(args)
+    name = os.path.basename(path)
     if not os.path.isfile(path):
         raise CheckFailed(f"its debug file {name} is not beside it")
     with open(path, "rb") as debug_file:
@@ -113,8 +119,7 @@ def symbol_file(args):
     """The file that holds the program's symbol table: itself, or its debug file."""
     if ".symtab" in readelf(args, "-S"):
         return args.file
-    name, _ = debuglink(args)
-    return os.path.join(os.path.dirname(os.path.abspath(args.file)), name)
+    return debug_file_path(args)[0]
 
 
 def section_range(args, file, wanted):

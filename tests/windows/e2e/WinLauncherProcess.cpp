@@ -70,6 +70,29 @@ std::vector<PROCESSENTRY32W> processList() {
     return list;
 }
 
+// What the process objects of the tests ask of a process handle.
+bool isRunning(HANDLE process) {
+    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+}
+
+bool endsWithin(HANDLE process, DWORD timeoutMs) {
+    return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD exitCodeOf(HANDLE process) {
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+// Ends the process, if it still runs, and waits until it has ended.
+void endIfRunning(HANDLE process) {
+    if (isRunning(process)) {
+        TerminateProcess(process, 99);
+        WaitForSingleObject(process, waitLimitMs);
+    }
+}
+
 // When a process began and, once it has, ended (100 ns units since 1601); `ended`
 // is 0 while it runs.
 struct Lifetime {
@@ -87,7 +110,7 @@ std::optional<Lifetime> lifetimeOf(HANDLE process) {
         return std::nullopt;
     }
     Lifetime life{ticksOf(created), 0};
-    if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+    if (endsWithin(process, 0)) {
         life.ended = ticksOf(exited);
     }
     return life;
@@ -136,8 +159,7 @@ std::vector<DWORD> descendantsMadeBy(DWORD processId, const Lifetime& life) {
 void endProcess(DWORD processId) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
     if (process) {
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, waitLimitMs);
+        endIfRunning(process);
         CloseHandle(process);
     }
 }
@@ -348,17 +370,15 @@ StartedProcess::~StartedProcess() {
 }
 
 bool StartedProcess::running() const {
-    return WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    return isRunning(process);
 }
 
 bool StartedProcess::waitForExit(DWORD timeoutMs) const {
-    return WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
+    return endsWithin(process, timeoutMs);
 }
 
 DWORD StartedProcess::exitCode() const {
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    return code;
+    return exitCodeOf(process);
 }
 
 std::string StartedProcess::standardError() const {
@@ -374,10 +394,7 @@ void StartedProcess::endTree() const {
     const std::optional<Lifetime> life = lifetimeOf(process);
     const std::vector<DWORD> descendants =
         life ? descendantsMadeBy(processId, *life) : std::vector<DWORD>();
-    if (running()) {
-        TerminateProcess(process, 99);
-        WaitForSingleObject(process, waitLimitMs);
-    }
+    endIfRunning(process);
     for (const DWORD descendant : descendants) {
         endProcess(descendant);
     }
@@ -389,26 +406,21 @@ OpenedProcess::OpenedProcess(DWORD processId)
 
 OpenedProcess::~OpenedProcess() {
     if (handle) {
-        if (running()) {
-            TerminateProcess(handle, 99);
-            WaitForSingleObject(handle, waitLimitMs);
-        }
+        endIfRunning(handle);
         CloseHandle(handle);
     }
 }
 
 bool OpenedProcess::running() const {
-    return WaitForSingleObject(handle, 0) == WAIT_TIMEOUT;
+    return isRunning(handle);
 }
 
 bool OpenedProcess::waitForExit(DWORD timeoutMs) const {
-    return WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
+    return endsWithin(handle, timeoutMs);
 }
 
 DWORD OpenedProcess::exitCode() const {
-    DWORD code = 0;
-    GetExitCodeProcess(handle, &code);
-    return code;
+    return exitCodeOf(handle);
 }
 
 std::vector<DWORD> descendantsOf(DWORD processId) {

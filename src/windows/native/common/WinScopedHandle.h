@@ -1,5 +1,5 @@
-// WinScopedHandle.h - the owners of Windows handles: kernel objects, local memory,
-// modules and windows (only Win32 specific code).
+// WinScopedHandle.h - the owners of Windows handles: kernel objects, file searches,
+// local memory, modules and windows (only Win32 specific code).
 #pragma once
 
 #include "ScopedResource.h"
@@ -52,7 +52,18 @@ struct WindowTraits : NullMeansNoneTraits<HWND> {
     }
 };
 
+// A search of FindFirstFileW; INVALID_HANDLE_VALUE means "none".
+struct FindHandleTraits {
+    using Value = HANDLE;
+    static Value invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool isValid(Value search) noexcept { return search != INVALID_HANDLE_VALUE; }
+    static void close(Value search) noexcept {
+        WinScopedHandleDetail::keepingLastError([search] { FindClose(search); });
+    }
+};
+
 using ScopedHandle = ScopedResource<KernelHandleTraits>;
+using ScopedFindHandle = ScopedResource<FindHandleTraits>;
 template <class T> using ScopedLocalMemory = ScopedResource<LocalMemoryTraits<T>>;
 using ScopedModule = ScopedResource<ModuleTraits>;
 using ScopedWindow = ScopedResource<WindowTraits>;

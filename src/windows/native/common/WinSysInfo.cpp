@@ -118,12 +118,11 @@ WideString withLongFileName(const WideString& path) {
         return path;
     }
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(
-        (path.size() >= MAX_PATH ? FileUtils::extendedLengthPath(path) : path).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    const ScopedFindHandle search(FindFirstFileW(
+        (path.size() >= MAX_PATH ? FileUtils::extendedLengthPath(path) : path).c_str(), &found));
+    if (!search) {
         return path;
     }
-    FindClose(search);
     return path.substr(0, nameStart) + found.cFileName;
 }
 
