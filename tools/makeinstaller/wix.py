@@ -60,7 +60,8 @@ def identifier(what, text):
     """TEXT as an identifier of letters and digits (for the file associations' ProgId)."""
     cleaned = "".join(c for c in text if c.isascii() and c.isalnum())
     if not cleaned:
-        raise InstallerError(f"the {what} {text!r} cannot make an identifier: it holds no ASCII letter or digit")
+        raise InstallerError(f"the {what} {text!r} cannot make an identifier for the file associations' ProgId "
+                             "(Vendor.Name.extension): it holds no ASCII letter or digit")
     return cleaned
 
 
@@ -106,8 +107,10 @@ def source(image, request):
                        ("description", image.description), ("copyright", image.copyright)):
         check_windows_text(what, text)
     version = msi_version(image.version)
-    name_id = identifier("name", image.name)
-    vendor_id = identifier("vendor", image.vendor) if image.vendor else None
+    if request.associations:
+        # The associations' ProgIds are Vendor.Name.extension, in letters and digits.
+        name_id = identifier("name", image.name)
+        vendor_id = identifier("vendor", image.vendor) if image.vendor else None
     code = upgrade_code(image.vendor, image.name)
     extensions = [a.extension.lower() for a in request.associations]
     if len(set(extensions)) != len(extensions):
