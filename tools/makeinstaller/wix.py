@@ -144,6 +144,10 @@ def source(image, request):
     else:
         parent = add(add(target, "Directory", Id="LocalAppDataFolder"), "Directory", Id="UserPrograms",
                      Name="Programs")
+        # The user's programs folder goes with the last program in it (Windows Installer removes only an
+        # empty folder).
+        programs = add(parent, "Component", Id="UserProgramsFolder",
+                       Guid=component_guid(code, request.scope, "user programs folder"), Win64="yes")
     install = add(parent, "Directory", Id="INSTALLDIR", Name=image.name)
     add(target, "Directory", Id="ProgramMenuFolder")
     if request.desktop_shortcut:
@@ -191,6 +195,11 @@ def source(image, request):
             add(registration, "RegistryValue", Root=hive, Key=value_key, Type="string", Value=value)
     add(registration, "RemoveFolder", Id="RemoveInstallDir", On="uninstall")
     components.append("Registration")
+    if request.scope == "per-user":
+        add(programs, "RegistryValue", Root=hive, Key=key, Name="ProgramsFolder", Type="string",
+            Value="[UserPrograms]", KeyPath="yes")
+        add(programs, "RemoveFolder", Id="RemoveUserPrograms", On="uninstall")
+        components.append("UserProgramsFolder")
     for component_id in components:
         add(feature, "ComponentRef", Id=component_id)
 
