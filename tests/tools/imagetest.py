@@ -228,6 +228,25 @@ def assert_same_program(test, launcher, exe):
     test.assertEqual(ExeReadBack(exe).pe.exports, [(1, "jvmLauncherGetAPI")])
 
 
+def tree_snapshot(root):
+    """Every entry under ROOT (ROOT itself included) with its kind, mode and content or link target, so that
+    two snapshots are equal only when nothing was written, changed or deleted."""
+    root = pathlib.Path(root)
+    snapshot = {}
+    for path in [root, *sorted(root.rglob("*"))] if root.is_dir() and not root.is_symlink() else [root]:
+        info = path.lstat()
+        if path.is_symlink():
+            content = ("link", os.readlink(path))
+        elif path.is_dir():
+            content = ("dir", None)
+        elif path.is_file():
+            content = ("file", path.read_bytes())
+        else:
+            content = ("special", None)  # a FIFO or a device, which reading could block on
+        snapshot[str(path.relative_to(root))] = (content, info.st_mode, info.st_mtime_ns)
+    return snapshot
+
+
 class TempDirTest(unittest.TestCase):
     def setUp(self):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-test-"))

@@ -127,9 +127,16 @@ class VariantAndIdentityRefusalTest(TempDirTest):
         cursor.write_bytes(b"\0\0\2\0\1\0" + bytes(16))
         ansi_launcher = fake_launcher(self.tmp, "windows-arm64")
         return [
-            ("version with five parts", windows + ["--app-version", "1.2.3.4.5"], "is not one to four numbers"),
-            ("version with a word", windows + ["--app-version", "1.0-beta"], "is not one to four numbers"),
-            ("empty version", windows + ["--app-version", ""], "is not one to four numbers"),
+            ("version with five parts", windows + ["--app-version", "1.2.3.4.5"], "starts with 5 numbers"),
+            ("version with five parts and a label", windows + ["--app-version", "1.2.3.4.5-rc"],
+             "starts with 5 numbers"),
+            ("version starting with a word", windows + ["--app-version", "beta-1.0"],
+             "does not start with a number"),
+            ("version starting with a blank", windows + ["--app-version", " 1.0"], "does not start with a number"),
+            ("version with a line break", windows + ["--app-version", "1.0\nx"], "holds a line break"),
+            ("product name with a line break", windows + ["--product-name", "A\rB"], "holds a line break"),
+            ("empty product name", windows + ["--product-name", ""], "--product-name is empty"),
+            ("empty version", windows + ["--app-version", ""], "--app-version is empty"),
             ("version part above 65535", windows + ["--app-version", "1.65536"], "has a part above 65535"),
             ("empty vendor", windows + ["--vendor", " "], "--vendor is empty"),
             ("empty description", windows + ["--description", ""], "--description is empty"),
@@ -140,9 +147,10 @@ class VariantAndIdentityRefusalTest(TempDirTest):
             ("PNG above 256 pixels", windows + ["--icon", big_png], "is 257x1 pixels; an icon is at most 256x256"),
             ("icon file cut short", windows + ["--icon", cut_ico], "lies outside the file"),
             ("icon file without images", windows + ["--icon", no_images], "holds no image"),
-            ("identity for linux", linux + ["--icon", not_an_icon, "--vendor", "V"],
-             "--icon, --vendor set the identity of a Windows executable; a Linux image has none"),
-            ("version for linux", linux + ["--app-version", "1.0"], "a Linux image has none"),
+            # A Linux image keeps its identity for the installer step, checked as for Windows.
+            ("icon of another format for linux", linux + ["--icon", not_an_icon],
+             "neither an icon file (.ico) nor a PNG"),
+            ("version for linux", linux + ["--app-version", "v1"], "does not start with a number"),
             ("ansi for linux", linux + ["--ansi"], "--ansi picks the Windows launcher"),
             ("console for linux", linux + ["--console"], "--console picks the console variant"),
             ("utf8 and ansi", windows + ["--utf8", "--ansi"], "give only one of --utf8 and --ansi"),

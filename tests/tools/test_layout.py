@@ -41,7 +41,11 @@ class LayoutAndConfigurationTest(TempDirTest):
                                             *args, "--java-option", "-Xmx64m", "--argument", "one",
                                             "--runtime", runtime, "--output", root)
                     self.assert_image_ok(result)
-                    self.assertEqual(sorted(p.name for p in root.iterdir()), sorted([exe, "app", "runtime"]))
+                    self.assertEqual(sorted(p.name for p in root.iterdir()),
+                                     sorted([".tarvik-image", exe, "app", "runtime"]))
+                    self.assertEqual((root / ".tarvik-image").read_bytes().decode("utf-8"),
+                                     f"tool=make-image\nname=Hello\ntarget={target}\nlauncher={exe}\nversion=1.0\n"
+                                     "product-name=Hello\nvendor=\ndescription=Hello\ncopyright=\nicon=\n")
                     if target == "linux":
                         self.assertEqual((root / exe).read_bytes(), launcher.read_bytes())
                     else:
@@ -87,7 +91,7 @@ class LayoutAndConfigurationTest(TempDirTest):
                                 "--output", root)
         self.assert_image_ok(result)
         self.assertIn("no runtime in the image", result.stderr)
-        self.assertEqual(sorted(p.name for p in root.iterdir()), ["Tool.exe", "app"])
+        self.assertEqual(sorted(p.name for p in root.iterdir()), [".tarvik-image", "Tool.exe", "app"])
         self.assertEqual((root / "app" / "mods" / "m" / "module-info.class").read_bytes(), b"\xca\xfe")
         self.assertEqual((root / "app" / "splash.png").read_bytes(), b"\x89PNG")
         self.assertEqual((root / "app" / ".package").read_bytes(), b"com.example.tool\n")
@@ -154,7 +158,7 @@ arguments=x=y
         self.assert_image_ok(run_make_image("--name", "App", "--target", "linux", "--launcher", launcher,
                                             "--jar", self.jar("b.jar"), "--main-jar", "b.jar", "--output", root,
                                             "--replace"))
-        self.assertEqual(sorted(p.name for p in root.iterdir()), ["App", "app"])
+        self.assertEqual(sorted(p.name for p in root.iterdir()), [".tarvik-image", "App", "app"])
         self.assertEqual(sorted(p.name for p in (root / "app").iterdir()), ["App.cfg", "b.jar"])
         self.assertEqual(self.leftovers(), ["App"])
 

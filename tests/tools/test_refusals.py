@@ -1,7 +1,7 @@
 """Requests that make-image refuses, and what it leaves on disk."""
 
 
-from imagetest import (TempDirTest, fake_launcher, run_make_image, write_module_jar)
+from imagetest import TempDirTest, fake_launcher, run_make_image, tree_snapshot, write_module_jar
 
 
 class RefusalTest(TempDirTest):
@@ -82,7 +82,7 @@ class RefusalTest(TempDirTest):
         (root / "mine.txt").write_text("keep me")
         result = run_make_image(*self.base_args())
         self.assertEqual(result.returncode, 1)
-        self.assertIn("exists and is not empty (give --replace to replace it)", result.stderr)
+        self.assertIn("is not an image that make-image made", result.stderr)
         self.assertEqual(sorted(p.name for p in root.iterdir()), ["mine.txt"])
         self.assertEqual(self.leftovers(), ["App"])
 
@@ -109,9 +109,10 @@ class RefusalTest(TempDirTest):
 
     def test_failure_while_replacing_keeps_the_old_image(self):
         root = self.out / "App"
-        root.mkdir()
-        (root / "old.txt").write_text("old image")
+        self.assertEqual(run_make_image(*self.base_args()).returncode, 0)
+        before = tree_snapshot(root)
         result = run_make_image(*self.base_args(), *self.unlinkable_module_args(), "--replace")
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(sorted(p.name for p in root.iterdir()), ["old.txt"])
+        self.assertIn("jlink failed", result.stderr)
+        self.assertEqual(tree_snapshot(root), before)
         self.assertEqual(self.leftovers(), ["App"])

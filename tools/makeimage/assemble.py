@@ -1,5 +1,6 @@
 """Assembling the image beside its output and moving it into place."""
 
+import contextlib
 import os
 import pathlib
 import shutil
@@ -12,19 +13,59 @@ from .application import default_class_path
 from .java_runtime import check_runnable, link_runtime
 from .identity import write_identity
 from .request import check_request
+from .stamp import STAMP_NAME, read_stamp, stamp_text
+
+
+# The names shown of what a folder holds when it is refused.
+SHOWN_ENTRIES = 5
 
 
 def check_output(output, replace, sources):
+    """Refuses an output that make-image may not write: one whose replacement would delete what make-image
+    did not make, or take an input or the current directory away. Returns the folder to replace (the
+    directory itself when OUTPUT is a symbolic link to one), or None when there is none."""
+    target = pathlib.Path(os.path.realpath(output))
     for source in sources:
-        source = source.resolve()
-        if source.is_dir() and (output.resolve() == source or source in output.resolve().parents):
+        source = pathlib.Path(os.path.realpath(source))
+        if target == source or target in source.parents:
+            raise ImageError(f"the output {output} holds {source}, which is to be copied into the image; "
+                             "give an --output outside the inputs")
+        if source.is_dir() and source in target.parents:
             raise ImageError(f"the output {output} lies inside {source}, which is to be copied into the image")
-    if os.path.lexists(output) and not output.is_dir():
-        raise ImageError(f"the output {output} exists and is not a directory")
-    if output.is_dir() and any(output.iterdir()) and not replace:
-        raise ImageError(f"the output directory {output} exists and is not empty (give --replace to replace it)")
-    if not output.parent.is_dir():
-        raise ImageError(f"the parent directory of the output does not exist: {output.parent}")
+    current = pathlib.Path(os.path.realpath(os.getcwd()))
+    if target == current or target in current.parents:
+        raise ImageError(f"the output {output} is the current directory or holds it; give an --output beside "
+                         "or below it (for example --output out/" + (output.name or "image") + ")")
+    if not os.path.lexists(output):
+        return None
+    if not target.is_dir():
+        raise ImageError(f"the output {output} exists and is not a directory; give another --output, or move it "
+                         "away yourself")
+    entries = sorted(p.name for p in target.iterdir())
+    if not entries:
+        return target
+    if read_stamp(target) is None:
+        shown = ", ".join(entries[:SHOWN_ENTRIES]) + (f" and {len(entries) - SHOWN_ENTRIES} more"
+                                                      if len(entries) > SHOWN_ENTRIES else "")
+        raise ImageError(f"the output directory {output} is not an image that make-image made (it has no "
+                         f"{STAMP_NAME}) and holds {len(entries)} entries: {shown}; make-image replaces only its "
+                         "own images and empty folders, so give another --output, or empty it yourself")
+    if not replace:
+        raise ImageError(f"the output directory {output} holds an image that make-image made; give --replace to "
+                         "replace it")
+    return target
+
+
+def missing_parents(output):
+    """The parent folders of OUTPUT that do not exist yet, outermost first."""
+    missing = []
+    parent = output.parent
+    while not os.path.lexists(parent):
+        missing.append(parent)
+        parent = parent.parent
+    if not parent.is_dir():
+        raise ImageError(f"the output {output} cannot be made: {parent} is not a directory")
+    return list(reversed(missing))
 
 
 def application_entries(args, inputs):
@@ -61,7 +102,7 @@ def copy_input(source, destination):
 
 def build_image(args, launcher, inputs, root):
     suffix = TARGETS[args.target][0]
-    if args.identity is not None:
+    if suffix:
         write_identity(args.identity, launcher, root / (args.name + suffix))
     else:
         shutil.copy2(launcher, root / (args.name + suffix))
@@ -77,28 +118,38 @@ def build_image(args, launcher, inputs, root):
     (app / (args.name + ".cfg")).write_bytes(text.encode("utf-8"))
     if args.package is not None:
         (app / ".package").write_bytes((args.package + "\n").encode("utf-8"))
+    if args.identity["icon_file"] is not None:
+        shutil.copyfile(args.icon, root / args.identity["icon_file"])
     if args.runtime is not None:
         shutil.copytree(args.runtime, root / "runtime", symlinks=True)
     elif args.jlink_modules is not None:
         link_runtime(args, launcher, inputs, root / "runtime")
+    write_stamp(args, root)
 
 
-def move_into_place(staging, output):
-    """Renames the finished image to OUTPUT, replacing what was there only once the new one is in place."""
-    if not output.is_dir():
+def write_stamp(args, root):
+    facts = dict(args.identity["facts"], name=args.name, target=args.target,
+                 launcher=args.name + TARGETS[args.target][0], icon=args.identity["icon_file"] or "")
+    (root / STAMP_NAME).write_bytes(stamp_text(facts).encode("utf-8"))
+
+
+def move_into_place(staging, output, replaced):
+    """Renames the finished image to OUTPUT; REPLACED, the folder that was there, goes only once the new
+    image is in its place. A symbolic link OUTPUT stays and names the new image."""
+    if replaced is None:
         os.rename(staging, output)
         return
-    if not any(output.iterdir()):
-        output.rmdir()
-        os.rename(staging, output)
+    if not any(replaced.iterdir()):
+        replaced.rmdir()
+        os.rename(staging, replaced)
         return
-    old = pathlib.Path(tempfile.mkdtemp(prefix=f".{output.name}.old-", dir=output.parent))
+    old = pathlib.Path(tempfile.mkdtemp(prefix=f".{replaced.name}.old-", dir=replaced.parent))
     old.rmdir()
-    os.rename(output, old)
+    os.rename(replaced, old)
     try:
-        os.rename(staging, output)
+        os.rename(staging, replaced)
     except BaseException:
-        os.rename(old, output)
+        os.rename(old, replaced)
         raise
     shutil.rmtree(old, ignore_errors=True)
 
@@ -113,15 +164,27 @@ def make_image(args):
     launcher, inputs = check_request(args)
     notes = check_runnable(args, launcher, inputs)
     output = pathlib.Path(os.path.abspath(args.output))
-    sources = list(inputs.values()) + ([pathlib.Path(args.runtime)] if args.runtime is not None else [])
-    check_output(output, args.replace, sources)
-    staging = pathlib.Path(tempfile.mkdtemp(prefix=f".{output.name}.tmp-", dir=output.parent))
+    sources = list(inputs.values()) + [pathlib.Path(p) for p in (args.runtime, args.splash, args.icon, launcher)
+                                       if p is not None]
+    replaced = check_output(output, args.replace, sources)
+    made = missing_parents(output)
+    for parent in made:
+        parent.mkdir()
+    # Beside the folder that it replaces, so that the final rename stays on its file system.
+    beside = (replaced or output).parent
     try:
-        staging.chmod(0o777 & ~current_umask())
-        build_image(args, launcher, inputs, staging)
-        move_into_place(staging, output)
+        staging = pathlib.Path(tempfile.mkdtemp(prefix=f".{output.name}.tmp-", dir=beside))
+        try:
+            staging.chmod(0o777 & ~current_umask())
+            build_image(args, launcher, inputs, staging)
+            move_into_place(staging, output, replaced)
+        except BaseException:
+            shutil.rmtree(staging, ignore_errors=True)
+            raise
     except BaseException:
-        shutil.rmtree(staging, ignore_errors=True)
+        for parent in reversed(made):
+            with contextlib.suppress(OSError):
+                parent.rmdir()
         raise
     for note in notes:
         print(f"make-image: note: {note}", file=sys.stderr)

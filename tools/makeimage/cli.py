@@ -67,12 +67,19 @@ def parse_args(argv):
     add(parser, "--console", action="store_true",
                         help="Windows only: use the console variant of the launcher, for command-line applications: "
                              "started from a console it is waited for and shows the application's output")
-    identity = parser.add_argument_group("the application's identity in its Windows executable")
+    identity = parser.add_argument_group(
+        "the application's identity: written into a Windows executable, and kept in every image's stamp "
+        "(.tarvik-image) for the installer step")
     add(identity, "--icon", metavar="FILE",
-                          help="the executable's icon: a .ico file (any number of sizes) or a PNG image of at most "
-                               "256x256 pixels (default: the launcher's icon)")
+                          help="the application's icon: a .ico file (any number of sizes) or a PNG image of at most "
+                               "256x256 pixels; kept in the image as app/.icon.ico or app/.icon.png, and on Windows "
+                               "the executable's icon (default: the launcher's icon)")
     add(identity, "--app-version", metavar="VERSION",
-                          help="file and product version, one to four numbers 0-65535 joined by '.' (default: 1.0)")
+                          help="the application's version: one to four numbers 0-65535 joined by '.', optionally followed by a "
+                               "label (1.7.14-SNAPSHOT); the numbers make the fixed file and product version "
+                               "(1.7.14.0), the whole text their strings (default: 1.0)")
+    add(identity, "--product-name", metavar="TEXT",
+                          help="ProductName of the version block (default: the --name)")
     add(identity, "--vendor", metavar="TEXT", help="CompanyName of the version block")
     add(identity, "--description", metavar="TEXT",
                           help="FileDescription of the version block, shown by Explorer and Task Manager "
@@ -108,7 +115,9 @@ def parse_args(argv):
     add(runtime, "--jlink-modules", metavar="MODULES",
                          help="linux only: make runtime/ with the installed JDK's jlink from these modules, the "
                               "JDK's or the application's own (comma-separated, for example java.base,hello)")
-    add(parser, "--replace", action="store_true", help="replace an existing non-empty output directory")
+    add(parser, "--replace", action="store_true",
+        help="replace an image that make-image made before (it holds the stamp file .tarvik-image); a folder "
+             "that holds anything else is never replaced")
     return parser.parse_args(join_option_values(actions, argv))
 
 

@@ -1,8 +1,10 @@
 """The application's identity in its Windows executable: file name, version block, icon, manifest identity."""
 
 import base64
+import functools
 import json
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -41,15 +43,9 @@ def check_name(target, name):
 
 
 DEFAULT_APP_VERSION = "1.0"
-
-
 # The longest text written into the version block; its lengths are 16-bit byte counts.
 MAX_VERSION_TEXT = 1000
-
-
 ICO_SIGNATURE = b"\0\0\1\0"
-
-
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
@@ -58,40 +54,64 @@ MANIFEST_NAME_CHARS = set("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0
 
 
 def identity_options(args):
-    return [("--icon", args.icon), ("--app-version", args.app_version), ("--vendor", args.vendor),
-            ("--description", args.description), ("--copyright", args.copyright)]
+    return [("--icon", args.icon), ("--app-version", args.app_version), ("--product-name", args.product_name),
+            ("--vendor", args.vendor), ("--description", args.description), ("--copyright", args.copyright)]
 
 
 def check_identity(args):
-    """What exe-identity.mjs writes into the Windows executable, from --name and the identity options."""
-    version_text = args.app_version if args.app_version is not None else DEFAULT_APP_VERSION
+    """The application's identity: what exe-identity.mjs writes into a Windows executable, and the facts
+    that the image's stamp keeps for every target (the installer step reads them there)."""
+    version_text = version_text_value("--app-version", args.app_version, DEFAULT_APP_VERSION)
     numbers = parse_app_version(version_text)
+    product_name = version_text_value("--product-name", args.product_name, args.name)
+    description = version_text_value("--description", args.description, args.name)
+    vendor = version_text_value("--vendor", args.vendor)
+    copyright_text = version_text_value("--copyright", args.copyright)
     strings = {
-        "FileDescription": version_text_value("--description", args.description, args.name),
+        "FileDescription": description,
         "FileVersion": version_text,
         "InternalName": args.name,
         "OriginalFilename": args.name + ".exe",
-        "ProductName": args.name,
+        "ProductName": product_name,
         "ProductVersion": version_text,
     }
-    if args.vendor is not None:
-        strings["CompanyName"] = version_text_value("--vendor", args.vendor)
-    if args.copyright is not None:
-        strings["LegalCopyright"] = version_text_value("--copyright", args.copyright)
+    if vendor is not None:
+        strings["CompanyName"] = vendor
+    if copyright_text is not None:
+        strings["LegalCopyright"] = copyright_text
+    icons = None if args.icon is None else load_icon(pathlib.Path(args.icon))
     dotted = ".".join(str(n) for n in numbers)
     return {
         "version": {"numbers": numbers},
         "strings": strings,
-        "icons": None if args.icon is None else load_icon(pathlib.Path(args.icon)),
+        "icons": icons,
         "identity": {"name": manifest_identity_name(args.vendor, args.name), "version": dotted},
+        "icon_file": None if icons is None else "app/.icon" + icon_suffix(pathlib.Path(args.icon)),
+        "facts": {"version": version_text, "product-name": product_name, "vendor": vendor or "",
+                  "description": description, "copyright": copyright_text or ""},
     }
 
 
+def icon_suffix(path):
+    return ".png" if read_icon_bytes(path).startswith(PNG_SIGNATURE) else ".ico"
+
+
+# The leading numbers of a version (1.7.14 of 1.7.14-SNAPSHOT) and what follows them.
+VERSION_NUMBERS = re.compile(r"([0-9]+(?:\.[0-9]+)*)(.*)", re.DOTALL)
+
+
 def parse_app_version(text):
-    parts = text.split(".")
-    if not 1 <= len(parts) <= 4 or not all(p.isascii() and p.isdigit() for p in parts):
-        raise ImageError(f"the application version {text!r} is not one to four numbers joined by '.' "
-                         "(for example 2.1 or 1.4.0.12)")
+    """The four numbers of the fixed version: the leading numbers of TEXT, which may go on with any
+    label that does not start with a digit or a further ".NUMBER" (1.7.14-SNAPSHOT gives 1.7.14.0)."""
+    match = VERSION_NUMBERS.fullmatch(text)
+    if match is None:
+        raise ImageError(f"the application version {text!r} does not start with a number; give one to four "
+                         "numbers joined by '.', optionally followed by a label (for example 2.1, 1.4.0.12 or "
+                         "1.7.14-SNAPSHOT)")
+    parts = match.group(1).split(".")
+    if len(parts) > 4:
+        raise ImageError(f"the application version {text!r} starts with {len(parts)} numbers; Windows holds at "
+                         "most four (for example 1.4.0.12)")
     numbers = [int(p) for p in parts]
     if any(n > 0xFFFF for n in numbers):
         raise ImageError(f"the application version {text!r} has a part above 65535, which Windows cannot hold")
@@ -101,6 +121,8 @@ def parse_app_version(text):
 def version_text_value(option, value, default=None):
     if value is None:
         return default
+    if any(c in value for c in "\r\n\0"):
+        raise ImageError(f"{option} {value!r} holds a line break or a NUL character; give one line of text")
     if not value.strip():
         raise ImageError(f"{option} is empty; leave it out for no such entry")
     if len(value) > MAX_VERSION_TEXT:
@@ -119,11 +141,26 @@ def manifest_identity_name(vendor, name):
     return ".".join(w for w in cleaned if w) or "Application"
 
 
+# More than any icon of 256x256 pixels needs, even one of several sizes without compression.
+MAX_ICON_SIZE = 16 * 1024 * 1024
+
+
+@functools.lru_cache(maxsize=None)
+def read_icon_bytes(path):
+    """The bytes of the icon file PATH: a regular file (a FIFO would block) of at most MAX_ICON_SIZE."""
+    if not path.exists():
+        raise ImageError(f"icon not found: {path}")
+    if not path.is_file():
+        raise ImageError(f"the icon {path} is not a regular file; give an .ico file or a PNG image")
+    if path.stat().st_size > MAX_ICON_SIZE:
+        raise ImageError(f"the icon {path} is bigger than {MAX_ICON_SIZE // (1024 * 1024)} MB; an icon of "
+                         "256x256 pixels is far smaller")
+    return path.read_bytes()
+
+
 def load_icon(path):
     """The images of an icon file or of one PNG image, as the executable's icon directory lists them."""
-    if not path.is_file():
-        raise ImageError(f"icon not found: {path}")
-    data = path.read_bytes()
+    data = read_icon_bytes(path)
     if data.startswith(PNG_SIGNATURE):
         return [png_icon_image(path, data)]
     if data.startswith(ICO_SIGNATURE):

@@ -2,7 +2,6 @@
 
 from .common import ImageError, PE_MACHINES, REPO, TARGETS
 from .binaries import PE_SUBSYSTEM_CONSOLE, pe_machine, pe_subsystem
-from .identity import identity_options
 
 
 # The UTF-8 variant's manifest makes UTF-8 the process's ANSI code page with this setting.
@@ -29,9 +28,6 @@ def check_variant_options(args):
         if args.console:
             raise ImageError("--console picks the console variant of the Windows launcher; the Linux launcher "
                              "always writes to the terminal it is started from")
-        given = [option for option, value in identity_options(args) if value is not None]
-        if given:
-            raise ImageError(", ".join(given) + " set the identity of a Windows executable; a Linux image has none")
     elif args.utf8 and args.ansi:
         raise ImageError("give only one of --utf8 and --ansi (UTF-8 is the default)")
 

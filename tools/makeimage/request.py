@@ -48,7 +48,7 @@ def check_request(args):
         for value in values:
             check_value(what, value)
     check_variant_options(args)
-    args.identity = check_identity(args) if TARGETS[args.target][0] else None
+    args.identity = check_identity(args)
     inputs = collect_inputs(args)
     launcher = pathlib.Path(args.launcher) if args.launcher else default_launcher(args.target, args.ansi,
                                                                                   args.console)
