@@ -42,10 +42,13 @@ def fake_launcher(directory, target, utf8=False, console=False):
 
 
 def fake_runtime(directory, target):
+    """A runtime with the headers of the Java launcher library and of the JVM that TARGET needs."""
     root = pathlib.Path(directory) / f"runtime-{target}"
-    library = root / ("lib/libjli.so" if target == "linux" else "bin/jli.dll")
-    library.parent.mkdir(parents=True)
-    library.write_bytes(HOST_ELF_HEADER if target == "linux" else pe_header(common.PE_MACHINES[target]))
+    for name in (("lib/libjli.so", "lib/server/libjvm.so") if target == "linux" else
+                 ("bin/jli.dll", "bin/server/jvm.dll")):
+        library = root / name
+        library.parent.mkdir(parents=True, exist_ok=True)
+        library.write_bytes(HOST_ELF_HEADER if target == "linux" else pe_header(common.PE_MACHINES[target]))
     (root / "release").write_text('JAVA_VERSION="17"\n')
     return root
 

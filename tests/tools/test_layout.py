@@ -9,7 +9,7 @@ import unittest.mock
 import pe_fixture
 
 from imagetest import (ExeReadBack, REPO, TempDirTest, assert_same_program, fake_launcher, fake_runtime,
-                       run_make_image, write_jar)
+                       run_make_image, write_jar, write_module_jar)
 from makeimage import common, launcher_exe, cli
 
 
@@ -18,7 +18,8 @@ class LayoutAndConfigurationTest(TempDirTest):
 
     def kinds(self, target):
         sep = "\\" if target.startswith("windows") else "/"
-        a, b = self.jar("a.jar"), self.jar("b.jar")
+        # b.jar is the module hello, which holds hello.Main as well.
+        a, b = self.jar("a.jar"), write_module_jar(self.inputs / "b.jar", "hello", main_class="hello.Main")
         return {
             "main jar": (["--jar", a, "--jar", b, "--main-jar", "a.jar"],
                          [f"app.mainjar=$APPDIR{sep}a.jar"]),

@@ -55,7 +55,7 @@ class RefusalTest(TempDirTest):
             ("runtime missing", base + ["--runtime", self.inputs / "nort"], "runtime directory not found"),
             ("not a runtime", base + ["--runtime", not_a_runtime], "is not a Java runtime for linux"),
             ("jlink for windows", self.base_args("windows-x64") + ["--jlink-modules", "java.base"],
-             "--jlink-modules makes a runtime for this machine only"),
+             "--jlink-modules for a Windows image needs the modules of a Windows JDK: give --jmods"),
             ("runtime and jlink", base + ["--runtime", not_a_runtime, "--jlink-modules", "java.base"],
              "not allowed with argument"),
             ("launcher missing", self.replaced(base, "--launcher", self.inputs / "none"), "launcher not found"),

@@ -1,5 +1,6 @@
 """Images that could not start are refused before anything is written."""
 
+import os
 
 from imagetest import (CLASS_BYTES, ELF_MACHINE_NAMES, HOST_ELF_HEADER, TempDirTest, compile_hello,
                        elf_header, fake_launcher, host_elf_machine, module_info_class, pe_header,
@@ -7,19 +8,32 @@ from imagetest import (CLASS_BYTES, ELF_MACHINE_NAMES, HOST_ELF_HEADER, TempDirT
 from makeimage import binaries, common, jars, java_runtime
 
 
+# Where a runtime keeps the libraries that a start loads.
+RUNTIME_FILES = {"linux": {"launcher": "lib/libjli.so", "jvm": "lib/server/libjvm.so",
+                           "splash": "lib/libsplashscreen.so"},
+                 "windows": {"launcher": "bin/jli.dll", "jvm": "bin/server/jvm.dll", "splash": "bin/splashscreen.dll"}}
+
+
 class StartCheckTest(TempDirTest):
     """What would fail only when the user starts the image is refused, with exit code 1 and nothing left
     behind; what cannot be checked yet is named in a note."""
 
-    def runtime(self, name, target="linux", library=None, modules=("java.base",)):
-        """A runtime whose Java launcher library starts with LIBRARY (default: the header that TARGET needs)
-        and whose release file lists MODULES (None: no MODULES line)."""
+    def runtime(self, name, target="linux", library=None, modules=("java.base",), jvm=True, splash=True,
+                jvm_library=None):
+        """A runtime whose Java launcher library starts with LIBRARY (default: the header that TARGET needs),
+        with a JVM (starting with JVM_LIBRARY, default that header) and a splash screen library unless told
+        otherwise, and whose release file lists MODULES (None: no MODULES line)."""
         root = self.inputs / name
-        path = root / ("lib/libjli.so" if target == "linux" else "bin/jli.dll")
-        path.parent.mkdir(parents=True)
-        if library is None:
-            library = HOST_ELF_HEADER if target == "linux" else pe_header(common.PE_MACHINES[target])
-        path.write_bytes(library)
+        header = HOST_ELF_HEADER if target == "linux" else pe_header(common.PE_MACHINES[target])
+        files = {"launcher": library or header}
+        if jvm:
+            files["jvm"] = jvm_library or header
+        if splash:
+            files["splash"] = header
+        for role, content in files.items():
+            path = root / RUNTIME_FILES["linux" if target == "linux" else "windows"][role]
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(content)
         release = 'JAVA_VERSION="17.0.15"\n'
         if modules is not None:
             release += 'MODULES="' + " ".join(modules) + '"\n'
@@ -109,7 +123,7 @@ class StartCheckTest(TempDirTest):
              "names Main-Class hello.Other, which is in neither it nor its Class-Path"),
             ("main module that is nowhere",
              self.image_args("linux", "--jar", f["jar"], "--main-module", "hello", "--runtime", base),
-             "lacks hello (the main module, which is not among the application's modules)"),
+             "the main module hello is not one of your modules, nor one of the runtime " + str(base) + "'s"),
             ("main module without a main class",
              self.image_args("linux", "--jar", f["module-without-main"], "--main-module", "nomain"),
              "the main module nomain (" + str(f["module-without-main"]) + ") names no main class: its "
@@ -149,7 +163,84 @@ class StartCheckTest(TempDirTest):
             ("splash, jlink runtime of java.base",
              self.image_args("linux", *main_jar, "--splash", f["splash"], "--jlink-modules", "java.base"),
              "the runtime that jlink made from --jlink-modules java.base lacks java.desktop (the splash screen "
-             "needs it); add it to --jlink-modules"),
+             "needs it); add java.desktop to --jlink-modules"),
+        ] + self.library_refusals(f, main_jar) + self.module_refusals(f)
+
+    def library_refusals(self, f, main_jar):
+        """Runtimes that lack a library that a start loads, or whose libraries are for another processor."""
+        other_machine = 183 if host_elf_machine() != 183 else 62
+        return [
+            ("Linux runtime without a JVM",
+             self.image_args("linux", *main_jar, "--runtime", self.runtime("no-jvm", jvm=False)),
+             "has no lib/server/libjvm.so, the JVM, which every start loads"),
+            ("Windows runtime without a JVM",
+             self.image_args("windows-arm64", *main_jar, "--runtime",
+                             self.runtime("no-jvm-arm64", "windows-arm64", jvm=False)),
+             "has no bin\\server\\jvm.dll, the JVM, which every start loads"),
+            ("Windows runtime whose JVM is for x64",
+             self.image_args("windows-arm64", *main_jar, "--runtime",
+                             self.runtime("x64-jvm", "windows-arm64", jvm_library=pe_header(0x8664))),
+             "its bin\\server\\jvm.dll is for x64 (PE machine 0x8664)"),
+            ("Linux runtime whose JVM is for another processor",
+             self.image_args("linux", *main_jar, "--runtime",
+                             self.runtime("other-jvm", jvm_library=elf_header(machine=other_machine))),
+             "its lib/server/libjvm.so is for"),
+            ("splash, Linux runtime without the splash screen library",
+             self.image_args("linux", *main_jar, "--splash", f["splash"], "--runtime",
+                             self.runtime("no-splash", modules=("java.base", "java.desktop"), splash=False)),
+             "has no lib/libsplashscreen.so, the splash screen library, which a start with --splash loads"),
+            ("splash, Windows runtime without the splash screen library",
+             self.image_args("windows-x64", *main_jar, "--splash", f["splash"], "--runtime",
+                             self.runtime("no-splash-x64", "windows-x64", modules=("java.base", "java.desktop"),
+                                          splash=False)),
+             "has no bin\\splashscreen.dll"),
+        ]
+
+    def module_refusals(self, f):
+        """Main modules and needed modules that are nowhere: the message says whose they are and the fix."""
+        greet = write_module_jar(self.inputs / "greet.jar", "com.example.greet", main_class="hello.Main")
+        needs_picocli = write_module_jar(self.inputs / "cli.jar", "com.example.cli", requires=["picocli"],
+                                         main_class="hello.Main")
+        jdk = self.runtime("jdk-like", modules=("java.base", "jdk.jshell"))
+        fifo_release = self.runtime("fifo-release", modules=None)
+        (fifo_release / "release").unlink()
+        os.mkfifo(fifo_release / "release")
+        fifo_jar_dir = self.inputs / "exploded"
+        (fifo_jar_dir / "hello").mkdir(parents=True)
+        (fifo_jar_dir / "hello" / "Main.class").write_bytes(CLASS_BYTES)
+        os.mkfifo(fifo_jar_dir / "pipe")
+        return [
+            # Read, it would block make-image; copied, the runtime's copy would block whoever reads it.
+            ("runtime whose release file is a FIFO",
+             self.image_args("linux", "--jar", greet, "--main-module", "com.example.greet", "--runtime", fifo_release),
+             "the runtime " + str(fifo_release) + " holds release, which is a FIFO (named pipe)"),
+            ("class directory that holds a FIFO",
+             self.image_args("linux", "--jar", fifo_jar_dir, "--main-class", "hello.Main"),
+             "holds pipe, which is a FIFO (named pipe)"),
+            ("main module typo without a runtime",
+             self.image_args("windows-arm64", "--jar", greet, "--main-module", "com.example.gret"),
+             "the main module com.example.gret is not one of your modules, nor one of the JDK's (did you mean "
+             "com.example.greet?); your modules are: com.example.greet"),
+            ("main module typo with a runtime",
+             self.image_args("linux", "--jar", greet, "--main-module", "com.example.gret", "--runtime", jdk),
+             "(did you mean com.example.greet?)"),
+            ("main module typo with jlink",
+             self.image_args("linux", "--jar", greet, "--main-module", "com.example.gret", "--jlink-modules",
+                             "java.base"), "is not one of your modules, nor one of the JDK's"),
+            ("main module in another letter case",
+             self.image_args("linux", "--jar", greet, "--main-module", "com.example.Greet", "--runtime", jdk),
+             "(did you mean com.example.greet?)"),
+            ("library module missing, with a runtime",
+             self.image_args("linux", "--jar", needs_picocli, "--main-module", "com.example.cli", "--runtime", jdk),
+             "lacks picocli (required by com.example.cli); picocli is not a module of the JDK but of a library: put "
+             "its JAR in with --jar (or on the --module-path)"),
+            ("library module missing, before jlink",
+             self.image_args("linux", "--jar", needs_picocli, "--main-module", "com.example.cli", "--jlink-modules",
+                             "com.example.cli"),
+             "the application needs picocli (required by com.example.cli); picocli is not a module of the JDK"),
+            ("jlink module typo",
+             self.image_args("linux", "--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
+                             "java.bse"), "neither the JDK's nor the application's: java.bse (did you mean java.base?)"),
         ]
 
     def test_refusals(self):
@@ -175,6 +266,7 @@ class StartCheckTest(TempDirTest):
         write_jar(lib / "impl.jar", main_class=None)
         write_jar(lib / "extra.jar", main_class=None, classes=("extra.X",))
         versioned = write_jar(self.inputs / "versioned.jar", classes=(),
+                              manifest="Manifest-Version: 1.0\r\nMulti-Release: true\r\n\r\n",
                               entries={"META-INF/versions/11/hello/Main.class": CLASS_BYTES})
         mods = self.inputs / "mods"
         mods.mkdir()
@@ -182,9 +274,10 @@ class StartCheckTest(TempDirTest):
         linux_processor = binaries.elf_kind_text(binaries.elf_kind(fake_launcher(self.tmp, "linux")))
         return [
             ("Windows image without a runtime",
-             self.image_args("windows-arm64", "--jar", f["jar"], "--main-module", "tool.app", "--splash", f["splash"]),
+             self.image_args("windows-arm64", "--jar", f["jar"], "--main-module", "jdk.jshell", "--splash",
+                             f["splash"]),
              ["not checked, as the image gets no runtime: bin\\jli.dll must be for ARM64 (PE machine 0xAA64)",
-              "that the runtime holds tool.app (the main module, which is not among the application's modules)",
+              "that the runtime holds jdk.jshell (the main module, which is not among the application's modules)",
               "that the runtime holds java.desktop (the splash screen needs it)"]),
             # java.base, which every module requires, is in every runtime: no note for it.
             ("Windows image of a module without a runtime",

@@ -27,6 +27,12 @@ class WindowsImageStartTest(unittest.TestCase):
     def setUp(self):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-wine-"))
         self.addCleanup(shutil.rmtree, self.tmp, ignore_errors=True)
+        # The stand-in runtime as a runtime is laid out: with a bin\server\jvm.dll, which make-image requires
+        # of every runtime and the launcher loads (never calls) only for a splash screen.
+        self.runtime = self.tmp / "runtime"
+        shutil.copytree(WINDOWS_STANDIN_RUNTIME, self.runtime)
+        (self.runtime / "bin" / "server").mkdir()
+        shutil.copyfile(WINDOWS_STANDIN_RUNTIME / "bin" / "jli.dll", self.runtime / "bin" / "server" / "jvm.dll")
 
     def launch_arguments(self, root, name, arguments=()):
         return [argument.decode("ascii") for argument in self.launch_argument_bytes(root, name, arguments)]
@@ -52,7 +58,7 @@ class WindowsImageStartTest(unittest.TestCase):
                 root = self.tmp / f"Hello-{'-'.join(options)}"
                 # Without --launcher: the build's own launcher of the chosen kind; UTF-8 is the default.
                 result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, *options,
-                                        "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                        "--jar", jar, "--main-jar", "hello.jar", "--runtime", self.runtime,
                                         "--no-restart", "--output", root)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.launch_argument_bytes(root, "Hello", ["\u00e4\u4e2d"])[-1], expected)
@@ -64,7 +70,7 @@ class WindowsImageStartTest(unittest.TestCase):
         arguments = ["$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}"]
         root = self.tmp / "Hello"
         result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--launcher", WINDOWS_LAUNCHER,
-                                "--jar", jar, "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                "--jar", jar, "--main-jar", "hello.jar", "--runtime", self.runtime,
                                 "--no-restart", *[w for o in options for w in ("--java-option", o)],
                                 *[w for a in arguments for w in ("--argument", a)], "--output", root)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -81,13 +87,15 @@ class WindowsImageStartTest(unittest.TestCase):
         runtime = self.tmp / "other-runtime"
         (runtime / "bin").mkdir(parents=True)
         (runtime / "bin" / "jli.dll").write_bytes(pe_header(other))
+        (runtime / "bin" / "server").mkdir()
+        (runtime / "bin" / "server" / "jvm.dll").write_bytes(pe_header(other))
         result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar", "hello.jar",
                                 "--runtime", runtime, "--output", self.tmp / "Hello")
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(f"its bin\\jli.dll is for {binaries.pe_machine_text(other)}, and a {WINDOWS_PRESET} "
                       f"launcher loads only {binaries.pe_machine_text(common.PE_MACHINES[WINDOWS_PRESET])}",
                       result.stderr)
-        self.assertEqual(sorted(p.name for p in self.tmp.iterdir()), ["hello.jar", "other-runtime"])
+        self.assertEqual(sorted(p.name for p in self.tmp.iterdir()), ["hello.jar", "other-runtime", "runtime"])
 
     def read_identity(self, exe):
         """What Windows reads of EXE: version block, icon images and the icon as loaded, as a dictionary."""
@@ -114,7 +122,7 @@ class WindowsImageStartTest(unittest.TestCase):
         write_jar(jar)
         root = self.tmp / "Hello"
         result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar",
-                                "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart", "--output", root)
+                                "hello.jar", "--runtime", self.runtime, "--no-restart", "--output", root)
         self.assertEqual(result.returncode, 0, result.stderr)
         facts = self.read_identity(root / "Hello.exe")
         self.assertEqual({k: v for k, v in facts.items() if k.startswith(("string.", "fixed."))}, {
@@ -137,7 +145,7 @@ class WindowsImageStartTest(unittest.TestCase):
         icon.write_bytes(pe_fixture.ico_file(images))
         root = self.tmp / "Hello"
         result = run_make_image("--name", "Hello World", "--target", WINDOWS_PRESET, "--jar", jar,
-                                "--main-jar", "hello.jar", "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart",
+                                "--main-jar", "hello.jar", "--runtime", self.runtime, "--no-restart",
                                 "--icon", icon, "--app-version", "4.3.2.1", "--vendor", "Grüße & Co.",
                                 "--description", "Hello, 世界", "--copyright", "© 2026 Grüße & Co.", "--output", root)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -170,7 +178,7 @@ class WindowsImageStartTest(unittest.TestCase):
         icon, images = icon_file_fixture(self.tmp)
         root = self.tmp / "Big"
         result = run_make_image("--name", "Big", "--target", WINDOWS_PRESET, "--jar", jar, "--main-jar", "hello.jar",
-                                "--runtime", WINDOWS_STANDIN_RUNTIME, "--no-restart", "--icon", icon, "--output", root)
+                                "--runtime", self.runtime, "--no-restart", "--icon", icon, "--output", root)
         self.assertEqual(result.returncode, 0, result.stderr)
         launcher, exe = default_windows_launcher(), root / "Big.exe"
         before = {s["name"]: s["rva"] for s in pe_fixture.section_table(launcher.read_bytes())}
@@ -205,7 +213,7 @@ class WindowsConsoleImageTest(unittest.TestCase):
             with self.subTest(options=options):
                 root = self.tmp / "-".join(options)
                 result = run_make_image("--name", "Tool", "--target", WINDOWS_PRESET, *options, "--jar", jar,
-                                        "--main-jar", "tool.jar", "--runtime", WINDOWS_STANDIN_RUNTIME,
+                                        "--main-jar", "tool.jar", "--runtime", self.runtime,
                                         "--no-restart", "--output", root)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 exe = root / "Tool.exe"

@@ -9,9 +9,14 @@ import pathlib
 import re
 import urllib.parse
 
-from .common import ImageError, TARGETS, is_absolute_for
+from .common import ImageError, TARGETS, check_copyable, is_absolute_for
 from .config import check_value
 from .jars import REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory, modules_of_entry, zip_names
+
+
+def java_feature(args):
+    """The feature version (17) of the image's Java runtime, or None when it is not known yet."""
+    return getattr(args, "java_feature", None)
 
 
 def collect_inputs(args):
@@ -38,6 +43,7 @@ def collect_inputs(args):
 
 
 def add_input(inputs, path):
+    check_copyable("the input", path)
     name = path.resolve().name if path.name in ("", ".", "..") else path.name
     check_value("the file name", name)
     if name in inputs:
@@ -97,7 +103,7 @@ def default_class_path(inputs):
     return [name for name, path in inputs.items() if path.is_file() and name.lower().endswith(".jar")]
 
 
-def find_class(target, class_name, entries, inputs):
+def find_class(target, class_name, entries, inputs, feature=None):
     """Where CLASS_NAME is among the class path ENTRIES: (entry that holds it or None, entries not checked)."""
     unchecked = []
     for entry in entries:
@@ -107,7 +113,7 @@ def find_class(target, class_name, entries, inputs):
         elif path == "":
             if image_entry(target, class_file_name(class_name), inputs):
                 return entry, unchecked
-        elif holds_entry(path, class_file_name(class_name)):
+        elif holds_entry(path, class_file_name(class_name), feature):
             return entry, unchecked
     return None, unchecked
 
@@ -117,8 +123,8 @@ def not_found_text(class_name, entries):
     return f"the main class {class_name} is not there (looked for {class_file_name(class_name)} in: {looked})"
 
 
-def where_else(class_name, inputs):
-    holders = [name for name, path in inputs.items() if holds_entry(path, class_file_name(class_name))]
+def where_else(class_name, inputs, feature=None):
+    holders = [name for name, path in inputs.items() if holds_entry(path, class_file_name(class_name), feature)]
     return f"; it is in {', '.join(holders)}, which the class path leaves out" if holders else ""
 
 
@@ -126,7 +132,7 @@ def check_main_class(args, inputs):
     """Refuses a main class that is not on the class path; notes when some entries are not in the image."""
     name = args.main_class.replace("/", ".")
     entries = args.class_path or default_class_path(inputs)
-    found, unchecked = find_class(args.target, name, entries, inputs)
+    found, unchecked = find_class(args.target, name, entries, inputs, java_feature(args))
     if found is not None or in_added_module(args, inputs, name):
         return []
     if name.startswith(RUNTIME_CLASS_PREFIXES):
@@ -134,7 +140,7 @@ def check_main_class(args, inputs):
     if unchecked:
         return [f"not checked: the main class {name} is in none of the image's class path entries; the entries "
                 + ", ".join(unchecked) + " lie outside the image or are not in it yet"]
-    raise ImageError(not_found_text(name, entries) + where_else(name, inputs))
+    raise ImageError(not_found_text(name, entries) + where_else(name, inputs, java_feature(args)))
 
 
 def in_added_module(args, inputs, class_name):
@@ -143,7 +149,7 @@ def in_added_module(args, inputs, class_name):
     if not any(option.startswith("--add-modules") for option in args.java_option):
         return False
     modules, _ = application_modules(args, inputs)
-    return any(holds_entry(module.path, class_file_name(class_name)) for module in modules.values())
+    return any(holds_entry(module.path, class_file_name(class_name), java_feature(args)) for module in modules.values())
 
 
 def main_jar_path(args, inputs):
@@ -162,11 +168,11 @@ def check_main_jar(args, inputs):
                          "cannot start it; build it with one (jar --create --main-class ...), or give --main-class "
                          "instead of --main-jar")
     name = name.replace("/", ".")
-    if holds_entry(path, class_file_name(name)):
+    if holds_entry(path, class_file_name(name), java_feature(args)):
         return []
     # Java -jar takes its class path from the manifest alone: URLs relative to the JAR's directory.
     entries = [urllib.parse.unquote(u) for u in attributes.get("class-path", "").split()]
-    found, unchecked = find_class("linux", name, [e for e in entries if ":" not in e], inputs)
+    found, unchecked = find_class("linux", name, [e for e in entries if ":" not in e], inputs, java_feature(args))
     unchecked += [e for e in entries if ":" in e]
     if found is not None:
         return []
@@ -196,7 +202,7 @@ def check_main_module(args, inputs):
             "it is an automatic module and its manifest has no Main-Class"
         raise ImageError(f"the main module {name} ({module.path}) names no main class: {where}; "
                          f"give --main-module {name}/CLASS")
-    if not holds_entry(module.path, class_file_name(main_class)):
+    if not holds_entry(module.path, class_file_name(main_class), java_feature(args)):
         raise ImageError(f"the main class {main_class} is not in the main module {name} ({module.path}; "
                          f"looked for {class_file_name(main_class)})")
     return required_from_runtime(module, modules), notes

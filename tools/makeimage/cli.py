@@ -113,8 +113,15 @@ def parse_args(argv):
     runtime = parser.add_mutually_exclusive_group()
     add(runtime, "--runtime", metavar="DIR", help="Java runtime image to copy into runtime/")
     add(runtime, "--jlink-modules", metavar="MODULES",
-                         help="linux only: make runtime/ with the installed JDK's jlink from these modules, the "
-                              "JDK's or the application's own (comma-separated, for example java.base,hello)")
+                         help="make runtime/ with the installed JDK's jlink from these modules, the JDK's or the "
+                              "application's own (comma-separated, for example java.base,hello); for a Windows "
+                              "image give the Windows JDK's modules with --jmods")
+    add(parser, "--jlink-option", action="append", default=[], metavar="OPTION",
+        help="with --jlink-modules: an option for jlink, one per use (--jlink-option --compress=2); given, they "
+             "replace make-image's own --strip-debug --no-header-files --no-man-pages")
+    add(parser, "--jmods", metavar="DIR",
+        help="with --jlink-modules: the jmods folder of a JDK for the target (a Windows JDK's for a Windows "
+             "image), of the version of the jlink that runs (default: the installed JDK's own modules)")
     add(parser, "--replace", action="store_true",
         help="replace an image that make-image made before (it holds the stamp file .tarvik-image); a folder "
              "that holds anything else is never replaced")

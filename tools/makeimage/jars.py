@@ -3,8 +3,10 @@
 import functools
 import re
 import zipfile
+import zlib
 
 from .common import ImageError
+from .manifest import ManifestError, main_attributes
 
 
 # Flag of a module-info "requires static": needed at compile time only.
@@ -22,6 +24,11 @@ def zip_names(path):
         return None
 
 
+# The most that make-image inflates of one entry (a manifest, a module-info.class): far more than any
+# real one holds, and little enough that an archive made to inflate to gigabytes is refused in time.
+MAX_ENTRY_SIZE = 8 * 1024 * 1024
+
+
 def read_zip_entry(path, name):
     """The bytes of NAME in a JAR file, or None when there is no such entry."""
     with zipfile.ZipFile(path) as archive:
@@ -29,36 +36,61 @@ def read_zip_entry(path, name):
         if entry is None and name.upper() == "META-INF/MANIFEST.MF":
             # Java finds the manifest whatever the letter case of its name.
             entry = next((n for n in archive.namelist() if n.upper() == name.upper()), None)
-        return None if entry is None else archive.read(entry)
+        if entry is None:
+            return None
+        with archive.open(entry) as stream:
+            data = stream.read(MAX_ENTRY_SIZE + 1)
+        if len(data) > MAX_ENTRY_SIZE:
+            raise ImageError(f"{entry} in {path} inflates to more than {MAX_ENTRY_SIZE // (1024 * 1024)} MB, far more "
+                             "than a JAR needs there; rebuild the JAR")
+        return data
 
 
 def manifest_attributes(path):
-    """The main attributes of a JAR file's manifest, keyed by lower-case name."""
-    data = read_zip_entry(path, "META-INF/MANIFEST.MF")
-    attributes = {}
+    """The main attributes of a JAR file's manifest as Java reads them, keyed by lower-case name, with their
+    values trimmed; refuses a manifest that Java cannot read."""
+    return {key: value.strip() for key, value in raw_manifest_attributes(path).items()}
+
+
+@functools.lru_cache(maxsize=None)
+def raw_manifest_attributes(path):
+    try:
+        data = read_zip_entry(path, "META-INF/MANIFEST.MF")
+    except (zipfile.BadZipFile, OSError, ValueError, EOFError, zlib.error) as error:
+        raise ImageError(f"cannot read the manifest of {path}: {error}") from None
     if data is None:
-        return attributes
-    name = None
-    for line in data.decode("utf-8", errors="replace").replace("\r\n", "\n").replace("\r", "\n").split("\n"):
-        if line.startswith(" ") and name is not None:
-            attributes[name] += line[1:]
-        elif not line:
-            break  # the main section ends at the first blank line
-        else:
-            key, separator, value = line.partition(":")
-            name = key.strip().lower() if separator else None
-            if name is not None:
-                attributes[name] = value[1:] if value.startswith(" ") else value
-    return {key: value.strip() for key, value in attributes.items()}
+        return {}
+    try:
+        attributes = main_attributes(data)
+    except ManifestError as error:
+        raise ImageError(f"Java cannot read the manifest (META-INF/MANIFEST.MF) of {path}: {error}; rebuild the "
+                         "JAR with jar --create (--main-class ...) or fix the manifest") from None
+    return attributes
 
 
-def holds_entry(path, entry):
-    """Whether a JAR file or a class directory holds ENTRY (a path with "/"), also as a versioned entry."""
+def is_multi_release(path):
+    """Whether Java reads the versioned entries of JAR file PATH: its manifest says "Multi-Release: true",
+    the value exactly "true" in any letter case."""
+    return raw_manifest_attributes(path).get("multi-release", "").lower() == "true"
+
+
+def holds_entry(path, entry, feature=None):
+    """Whether a JAR file or a class directory holds ENTRY (a path with "/") for a Java runtime of version
+    FEATURE (17; None when not known): in a multi-release JAR also as an entry of META-INF/versions/N, for
+    9 <= N <= FEATURE."""
     if path.is_dir():
         return path.joinpath(*entry.split("/")).is_file()
     names = zip_names(path) or set()
-    return entry in names or any(n.startswith("META-INF/versions/") and n.split("/", 3)[3:] == [entry]
-                                 for n in names)
+    if entry in names:
+        return True
+    if not is_multi_release(path):
+        return False
+    for name in names:
+        parts = name.split("/", 3)
+        if len(parts) == 4 and parts[:2] == ["META-INF", "versions"] and parts[3] == entry and parts[2].isdigit() \
+                and 9 <= int(parts[2]) <= (feature or int(parts[2])):
+            return True
+    return False
 
 
 def class_file_name(class_name):

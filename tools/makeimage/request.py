@@ -5,7 +5,7 @@ import pathlib
 from .common import ImageError, TARGETS
 from .config import check_value
 from .application import collect_inputs
-from .java_runtime import check_runtime
+from .java_runtime import OWN_JLINK_OPTIONS, check_runtime
 from .identity import check_identity, check_name
 from .launcher_exe import check_launcher, check_launcher_variant, check_variant_options, default_launcher
 
@@ -16,6 +16,29 @@ def check_package(name):
     if "/" in name or "\\" in name:
         raise ImageError(f"the package name {name!r} holds a path separator; it names one directory")
     check_value("the package name", name)
+
+
+def check_jlink_request(args):
+    if args.jlink_modules is None:
+        given = [o for o, v in (("--jlink-option", args.jlink_option), ("--jmods", args.jmods)) if v]
+        if given:
+            raise ImageError(", ".join(given) + " tell jlink how to make the runtime; give --jlink-modules too")
+        return
+    if not [m for m in args.jlink_modules.split(",") if m.strip()]:
+        raise ImageError("--jlink-modules names no module")
+    if args.target != "linux" and args.jmods is None:
+        raise ImageError("--jlink-modules for a Windows image needs the modules of a Windows JDK: give --jmods "
+                         "with its jmods folder (of the version of the installed jlink), or give --runtime with a "
+                         "Windows Java runtime")
+    if args.jmods is not None:
+        jmods = pathlib.Path(args.jmods)
+        if not (jmods / "java.base.jmod").is_file():
+            raise ImageError(f"--jmods {jmods} holds no java.base.jmod; give the jmods folder of a JDK")
+    for option in args.jlink_option:
+        check_value("the jlink option", option)
+        if option.split("=", 1)[0] in OWN_JLINK_OPTIONS:
+            raise ImageError(f"--jlink-option {option}: make-image gives jlink {option.split('=', 1)[0]} itself; "
+                             "use --jlink-modules for the modules and --output for the image")
 
 
 def check_request(args):
@@ -36,13 +59,8 @@ def check_request(args):
     if args.splash is not None and not pathlib.Path(args.splash).is_file():
         raise ImageError(f"splash image not found: {args.splash}")
     if args.runtime is not None:
-        check_runtime(args.target, pathlib.Path(args.runtime))
-    if args.jlink_modules is not None:
-        if args.target != "linux":
-            raise ImageError("--jlink-modules makes a runtime for this machine only (linux); for a Windows image "
-                             "give --runtime with a Windows Java runtime, or add one to <root>/runtime later")
-        if not [m for m in args.jlink_modules.split(",") if m.strip()]:
-            raise ImageError("--jlink-modules names no module")
+        check_runtime(args.target, pathlib.Path(args.runtime), args.splash is not None)
+    check_jlink_request(args)
     for what, values in (("the class path entry", args.class_path), ("the module path entry", args.module_path),
                          ("the JVM option", args.java_option), ("the argument", args.argument)):
         for value in values:
