@@ -1,0 +1,55 @@
+"""The values that make-image writes into the configuration."""
+
+from imagetest import (TempDirTest, fake_launcher, run_make_image)
+from makeimage import config
+
+
+class EscapingTest(TempDirTest):
+    """Values reach the Java start exactly as given, through the launcher's macro expansion."""
+
+    CASES = [
+        # literal text, as written in the configuration
+        ("plain", "plain"),
+        ("-Dx=1", "-Dx=1"),
+        ("$HOME", "\\$HOME"),
+        ("${APPDIR}", "\\${APPDIR}"),
+        ("a$", "a\\$"),
+        ("$1 costs $$", "\\$1 costs \\$\\$"),
+        ("${unclosed \\$", "\\${unclosed \\\\\\$"),
+        ("C:\\Apps\\x.jar", "C:\\Apps\\x.jar"),
+        ("\\\\server\\share", "\\\\\\server\\share"),
+        ("\\$", "\\\\\\$"),
+        ("\\\\$x", "\\\\\\\\\\$x"),
+        ("trailing\\", "trailing\\"),
+        ("trailing\\\\", "trailing\\\\\\"),
+        ("\\", "\\"),
+        ("", ""),
+        ("a=b=c", "a=b=c"),
+        ("ünïcødé $€", "ünïcødé \\$€"),
+    ]
+
+    def test_escape_table(self):
+        for literal, written in self.CASES:
+            with self.subTest(literal=literal):
+                self.assertEqual(config.escape_value(literal), written)
+
+    def test_appdir_values_keep_the_macro_and_escape_the_file_name(self):
+        # What the launcher makes of them is asked of the launcher itself in test_linux_start.
+        for target, entry, written in (
+                ("windows-x64", "$x.jar", "$APPDIR\\\\\\$x.jar"),
+                ("linux", "lib/$v.jar", "$APPDIR/lib/\\$v.jar"),
+                ("windows-arm64", "C:\\abs\\y.jar", "C:\\abs\\y.jar"),
+                ("linux", "/abs/$y.jar", "/abs/\\$y.jar")):
+            with self.subTest(target=target, entry=entry):
+                self.assertEqual(config.appdir_value(target, entry), written)
+
+    def test_options_and_arguments_are_written_escaped(self):
+        root = self.out / "App"
+        self.assert_image_ok(run_make_image("--name", "App", "--target", "windows-x64",
+                                            "--launcher", fake_launcher(self.tmp, "windows-x64"),
+                                            "--jar", self.jar("a.jar"), "--main-jar", "a.jar",
+                                            "--java-option", "-Dprice=$5 \\$", "--argument", "\\\\host\\$share",
+                                            "--output", root))
+        text = (root / "app" / "App.cfg").read_text()
+        self.assertIn("java-options=-Dprice=\\$5 \\\\\\$\n", text)
+        self.assertIn("arguments=\\\\\\host\\\\\\$share\n", text)
