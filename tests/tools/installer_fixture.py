@@ -2,7 +2,6 @@
 
 import os
 import pathlib
-import re
 import shutil
 import struct
 import subprocess
@@ -66,29 +65,34 @@ def first_section_offset(data):
     return struct.unpack_from("<I", data, offset + 24 + optional_size + 20)[0]
 
 
-def make_image(output, name, target, launcher, jar, runtime=None, version="1.0", vendor=None, description=None,
-               copyright=None, extra=()):
-    """An image that make-image made, with the identity given; the stamp as make-image writes it."""
+def make_image(output, name, target, launcher, jar, runtime=None, version="1.0", product_name=None, vendor=None,
+               description=None, copyright=None, icon=None, extra=()):
+    """An image that make-image made, with the identity given (make-image writes it into the stamp)."""
     args = [sys.executable, str(MAKE_IMAGE), "--name", name, "--target", target, "--launcher", launcher,
-            "--jar", jar, "--main-jar", pathlib.Path(jar).name, "--output", output, *extra]
+            "--jar", jar, "--main-jar", pathlib.Path(jar).name, "--output", output, "--app-version", version, *extra]
     if runtime is not None:
         args += ["--runtime", runtime]
-    if target != "linux":
-        # make-image takes the numbers of the version; the stamp keeps the whole text.
-        args += ["--app-version", re.match(r"[0-9]+(\.[0-9]+)*", version).group(0)]
-        for option, value in (("--vendor", vendor), ("--description", description), ("--copyright", copyright)):
-            if value is not None:
-                args += [option, value]
+    for option, value in (("--product-name", product_name), ("--vendor", vendor), ("--description", description),
+                          ("--copyright", copyright), ("--icon", icon)):
+        if value is not None:
+            args += [option, value]
     result = subprocess.run(list(map(str, args)), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if result.returncode != 0:
         raise AssertionError(f"make-image failed: {result.stderr}")
     root = pathlib.Path(output)
-    suffix = "" if target == "linux" else ".exe"
-    if not (root / ".tarvik-image").exists():
-        write_stamp(root, tool="make-image", name=name, target=target, launcher=name + suffix, version=version,
-                    product_name=name, vendor=vendor or "", description=description or name,
-                    copyright=copyright or "", icon="")
+    if read_stamp(root).get("tool") != "make-image":
+        raise AssertionError(f"make-image wrote no stamp into {root}")
     return root
+
+
+def runtime_of(standin, directory):
+    """The build's stand-in runtime laid out as a runtime is, with a bin\\server\\jvm.dll (make-image
+    requires one; the stand-in's jli.dll never loads it)."""
+    runtime = pathlib.Path(directory)
+    shutil.copytree(standin, runtime)
+    (runtime / "bin" / "server").mkdir(exist_ok=True)
+    shutil.copyfile(standin / "bin" / "jli.dll", runtime / "bin" / "server" / "jvm.dll")
+    return runtime
 
 
 def msi_table(package, table):
@@ -165,8 +169,11 @@ def verify(path, ca):
 def extract_msi(package, directory):
     """The files of PACKAGE (msiextract), as {relative path: bytes} below its install folder's parent."""
     directory.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["msiextract", "-C", str(directory), str(package)], stdout=subprocess.PIPE, check=True)
-    return {p.relative_to(directory).as_posix(): p.read_bytes() for p in directory.rglob("*") if p.is_file()}
+    # msiextract writes the Icon table's streams into the current directory (Icon/), whatever -C says.
+    subprocess.run(["msiextract", "-C", str(directory / "files"), str(package)], stdout=subprocess.PIPE,
+                   check=True, cwd=directory)
+    files = directory / "files"
+    return {p.relative_to(files).as_posix(): p.read_bytes() for p in files.rglob("*") if p.is_file()}
 
 
 def recording_tools(directory, log, programs=("openssl", "osslsigncode")):

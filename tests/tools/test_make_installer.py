@@ -34,8 +34,9 @@ class InstallerTest(unittest.TestCase):
             launcher.write_bytes(pe_fixture.minimal_pe(PE_MACHINES[target]))
         runtime = self.tmp / f"runtime-{target}"
         if not runtime.exists():
-            (runtime / "bin").mkdir(parents=True)
+            (runtime / "bin" / "server").mkdir(parents=True)
             (runtime / "bin" / "jli.dll").write_bytes(pe_fixture.minimal_pe(PE_MACHINES[target]))
+            (runtime / "bin" / "server" / "jvm.dll").write_bytes(pe_fixture.minimal_pe(PE_MACHINES[target]))
             (runtime / "lib" / "security").mkdir(parents=True)
             (runtime / "lib" / "security" / "java.policy").write_text("grant {};\n")
             (runtime / "release").write_text('JAVA_VERSION="17"\n')
@@ -378,15 +379,11 @@ class DebPackageTest(unittest.TestCase):
         cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-installer-deb-"))
         try:
             jar = compile_hello(cls.tmp)
-            cls.image = make_image(cls.tmp / "Hello", "Hello", "linux", LINUX_LAUNCHER, jar,
-                                   extra=["--jlink-modules", "java.base"])
-            icon = cls.image / "app" / ".icon.png"
-            if not icon.exists():
-                icon.write_bytes(pe_fixture.png_image(48, 48, b"\x10\x20\x30\xff" * 48 * 48))
-                fields = {k.replace("-", "_"): v for k, v in read_stamp(cls.image).items()}
-                write_stamp(cls.image, **dict(fields, version="1.7.14-SNAPSHOT", product_name="Hello World",
-                                              vendor="Example Ltd", description="Says hello",
-                                              copyright="© 2027 Example Ltd", icon="app/.icon.png"))
+            icon = cls.tmp / "hello.png"
+            icon.write_bytes(pe_fixture.png_image(48, 48, b"\x10\x20\x30\xff" * 48 * 48))
+            cls.image = make_image(cls.tmp / "Hello", "Hello", "linux", LINUX_LAUNCHER, jar, version="1.7.14-SNAPSHOT",
+                                   product_name="Hello World", vendor="Example Ltd", description="Says hello",
+                                   copyright="© 2027 Example Ltd", icon=icon, extra=["--jlink-modules", "java.base"])
             cls.deb = cls.tmp / "hello.deb"
             result = run_installer("--image", cls.image, "--type", "deb", "--usr-bin-link", "--maintainer",
                                    "Example Ltd <packages@example.com>", "--output", cls.deb)

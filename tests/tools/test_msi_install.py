@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 import pe_fixture
-from installer_fixture import REPO, make_image, msi_properties, run_installer, write_jar
+from installer_fixture import REPO, make_image, msi_properties, run_installer, runtime_of, write_jar
 
 WINDOWS_PRESET = os.environ.get("TARVIK_TEST_WINDOWS_PRESET", "windows-x64")
 ARM64 = WINDOWS_PRESET == "windows-arm64"
@@ -170,10 +170,11 @@ class MsiInstallTest(WinePrefixTest):
     @classmethod
     def make_packages(cls):
         jar = write_jar(cls.tmp / "hello.jar")
+        runtime = runtime_of(STANDIN_RUNTIME, cls.tmp / "runtime")
         cls.packages = {}
         for version, extra in (("1.0.0", False), ("1.1.0", True)):
             image = make_image(cls.tmp / "images" / version, "Hello", WINDOWS_PRESET, LAUNCHER, jar,
-                               runtime=STANDIN_RUNTIME, version=version, vendor="Example Ltd",
+                               runtime=runtime, version=version, vendor="Example Ltd",
                                description="Says hello", extra=["--no-restart"])
             if extra:
                 (image / "app" / "notes.txt").write_text("new in 1.1\n")
