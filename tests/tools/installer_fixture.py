@@ -169,7 +169,7 @@ def verify(path, ca):
 def extract_msi(package, directory):
     """The files of PACKAGE (msiextract), as {relative path: bytes} below its install folder's parent."""
     directory.mkdir(parents=True, exist_ok=True)
-    # msiextract writes the Icon table's streams into the current directory (Icon/), whatever -C says.
+    # Kept in the test's folder whatever msitools writes beside its output.
     subprocess.run(["msiextract", "-C", str(directory / "files"), str(package)], stdout=subprocess.PIPE,
                    check=True, cwd=directory)
     files = directory / "files"

@@ -261,7 +261,8 @@ class MsiPackageTest(InstallerTest):
         self.assertGreaterEqual(int(summary["Version"].split()[0]), 500)  # Windows Installer 5.0 knows ARM64
         dump = self.tmp / "dump"
         dump.mkdir()
-        subprocess.run(["msidump", "-d", str(dump), str(msi)], check=True, stdout=subprocess.PIPE)
+        # msidump writes the Icon table's streams into the current directory (Icon/), whatever -d says.
+        subprocess.run(["msidump", "-d", str(dump), str(msi)], check=True, stdout=subprocess.PIPE, cwd=dump)
         component_rows = (dump / "Component.idt").read_text().splitlines()[3:]
         self.assertTrue(component_rows)
         for row in component_rows:
