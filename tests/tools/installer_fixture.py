@@ -138,6 +138,10 @@ class TestCertificates:
         self.code_signing = self.issue("code", "Example Ltd", code, "20260101000000Z", "20360101000000Z")
         self.expired = self.issue("expired", "Old Example", code, "20200101000000Z", "20210101000000Z")
         self.future = self.issue("future", "Future Example", code, "20400101000000Z", "20410101000000Z")
+        # The same key and certificate as older Windows and OpenSSL versions export them (RC2, 3DES).
+        self.legacy = self.dir / "legacy.p12"
+        self.openssl("pkcs12", "-export", "-legacy", "-in", self.dir / "code.pem", "-inkey", self.dir / "code.key",
+                     "-out", self.legacy, "-passout", f"file:{self.password_file}")
         self.server = self.issue("server", "www.example.com", "keyUsage=critical,digitalSignature\n"
                                  "extendedKeyUsage=serverAuth\n", "20260101000000Z", "20360101000000Z")
 

@@ -329,6 +329,13 @@ class SigningTest(InstallerTest):
             if "-readpass" in words:
                 self.assertFalse(pathlib.Path(words[words.index("-readpass") + 1]).exists())
 
+    def test_a_pkcs12_file_in_the_legacy_encryption_signs(self):
+        msi = self.out / "Hello.msi"
+        self.installer("--image", self.windows_image(), "--type", "msi", "--output", msi,
+                       *self.sign_args(self.certificates.legacy))
+        passed, output = verify(msi, self.certificates.ca)
+        self.assertTrue(passed, output)
+
     def test_certificates_that_cannot_sign_are_refused_with_the_reason(self):
         image = self.windows_image()
         wrong = self.tmp / "wrong-password"

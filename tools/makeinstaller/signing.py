@@ -69,9 +69,14 @@ class Signer:
         openssl = tools.find("openssl")
         tools.find("osslsigncode")
         with password_file(self.password) as secret:
-            result = subprocess.run([openssl, "pkcs12", "-in", str(self.pkcs12), "-passin", f"file:{secret}",
-                                     "-nokeys", "-clcerts"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            read = [openssl, "pkcs12", "-in", str(self.pkcs12), "-passin", f"file:{secret}", "-nokeys", "-clcerts"]
+            result = subprocess.run(read, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                     errors="replace")
+            if result.returncode != 0 and "unsupported" in result.stderr:
+                # Files exported by older Windows and OpenSSL versions encrypt with RC2 or 3DES, which
+                # OpenSSL 3 reads only with its legacy algorithms (osslsigncode loads them itself).
+                result = subprocess.run(read + ["-legacy"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True, errors="replace")
         if result.returncode != 0:
             if "invalid password" in result.stderr or "mac verify failure" in result.stderr.lower():
                 raise InstallerError(f"the password does not open the certificate file {self.pkcs12}")
