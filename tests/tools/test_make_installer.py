@@ -4,6 +4,7 @@ import os
 import pathlib
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -126,6 +127,14 @@ class InstallerRefusalTest(InstallerTest):
             with self.subTest(what):
                 self.assert_refused(["--image", image, *args], message)
 
+    def test_help_names_every_option(self):
+        result = run_installer("--help")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for option in ("--image", "--type", "--output", "--replace", "--scope", "--desktop-shortcut",
+                       "--file-association", "--sign", "--sign-password-env", "--sign-password-file",
+                       "--timestamp-url", "--package-name", "--maintainer", "--usr-bin-link"):
+            self.assertIn(option, result.stdout)
+
     def test_an_existing_output_is_kept_without_replace(self):
         image = self.windows_image()
         msi = self.out / "Hello.msi"
@@ -155,6 +164,40 @@ class InstallerRefusalTest(InstallerTest):
         write_stamp(linux, tool="make-image", name="hello", target="linux", launcher="hello", version="1.0")
         self.assert_refused(["--image", linux, "--type", "deb", "--output", self.out / "a.deb"],
                             "dpkg-deb not found: install the Debian package dpkg", env=env)
+
+
+class DebEntryTest(InstallerTest):
+    """The desktop entry of a name that needs quoting, and an icon of a size the icon theme has no folder for."""
+
+    def test_quoted_exec_and_pixmaps_icon(self):
+        with open(os.path.realpath(sys.executable), "rb") as program:
+            header = program.read(64)
+        launcher = self.tmp / "launcher"
+        launcher.write_bytes(header)
+        launcher.chmod(0o755)
+        runtime = self.tmp / "runtime-linux"
+        for library in ("lib/libjli.so", "lib/server/libjvm.so"):
+            (runtime / library).parent.mkdir(parents=True, exist_ok=True)
+            (runtime / library).write_bytes(header)
+        icon = self.tmp / "odd.png"
+        icon.write_bytes(pe_fixture.png_image(40, 30, b"\x10\x20\x30\xff" * 40 * 30))
+        name = 'Say "$HOME" 100% `now`'
+        image = make_image(self.tmp / "images" / "odd", name, "linux", launcher, self.jar, runtime=runtime,
+                           icon=icon)
+        deb = self.out / "say.deb"
+        self.installer("--image", image, "--type", "deb", "--package-name", "say", "--output", deb)
+        unpacked = self.tmp / "unpacked"
+        subprocess.run(["dpkg-deb", "-x", str(deb), str(unpacked)], check=True)
+        entry = unpacked / "usr" / "share" / "applications" / "say.desktop"
+        validated = subprocess.run(["desktop-file-validate", str(entry)], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True)
+        self.assertEqual((validated.returncode, validated.stdout), (0, ""))
+        # Quoted, with '"', '`' and '$' escaped by a backslash, then that backslash doubled, and '%' as '%%'.
+        self.assertIn(r'''
+Exec="/opt/say/Say \\"\\$HOME\\" 100%% \\`now\\`"
+''', entry.read_text())
+        self.assertEqual((unpacked / "usr" / "share" / "pixmaps" / "say.png").read_bytes(), icon.read_bytes())
+        self.assertFalse((unpacked / "usr" / "share" / "icons").exists())
 
 
 class MsiPackageTest(InstallerTest):

@@ -118,9 +118,11 @@ def control_text(image, package, version, arch, maintainer, installed_size):
 
 
 def desktop_entry(image, package, has_icon):
-    lines = ["[Desktop Entry]", "Type=Application", f"Name={one_line('product name', image.product_name)}",
-             f"Comment={one_line('description', image.description)}",
-             f"Exec={desktop_quote(f'/opt/{package}/{image.launcher}')}", "Terminal=false"]
+    lines = ["[Desktop Entry]", "Type=Application", f"Name={one_line('product name', image.product_name)}"]
+    if image.description != image.product_name:
+        # A comment that repeats the name says nothing (desktop-file-validate warns of it).
+        lines.append(f"Comment={one_line('description', image.description)}")
+    lines += [f"Exec={desktop_quote(f'/opt/{package}/{image.launcher}')}", "Terminal=false"]
     if has_icon:
         lines.append(f"Icon={package}")
     return "\n".join(lines) + "\n"
