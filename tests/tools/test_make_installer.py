@@ -105,6 +105,17 @@ class InstallerRefusalTest(InstallerTest):
         self.assert_refused(["--image", linux, "--type", "deb", "--output", self.out / "a.deb"],
                             "the name '世界' cannot make a Debian package name")
 
+    def test_texts_that_cannot_go_into_a_package(self):
+        image = self.windows_image()
+        for what, changes, message in (
+                ("'$(' in a text", {"description": "costs $(5)"}, "holds '$(', which wixl always reads as a variable"),
+                ("a product name no file may have", {"product_name": "Hello: Deluxe"},
+                 "the product name 'Hello: Deluxe' names the shortcuts, and holds characters that Windows file "
+                 "names cannot hold: ':'")):
+            with self.subTest(what):
+                root = copy_image(image, self.tmp / what.replace(" ", "-"), **changes)
+                self.assert_refused(["--image", root, "--type", "msi", "--output", self.out / "Hello.msi"], message)
+
     def test_options_and_outputs_that_do_not_fit(self):
         image = self.windows_image()
         msi = self.out / "Hello.msi"
@@ -225,6 +236,21 @@ class MsiPackageTest(InstallerTest):
         self.assertEqual(registry[("Software\\Grüße & Co.\\Hello", "InstallDir")], "[INSTALLDIR]")
         # The WiX source stays beside the package.
         self.assertIn('Version="1.7.14"', (self.out / "Hello.wxs").read_text(encoding="utf-8"))
+
+    def test_texts_reach_the_tables_as_written(self):
+        # wixl's preprocessor reads "$", Windows Installer formats registry keys and values ("[...]").
+        image = copy_image(self.windows_image(), self.tmp / "texts", product_name="Hello $5 [ProductName] 100%",
+                           vendor="Ex [Manufacturer] $ Ltd", description="Costs $5 [x]", version="1.2.3-[rc]")
+        msi = self.build(image, "Hello.msi", "--file-association", "hello:Doc [1] $2")
+        properties = msi_properties(msi)
+        self.assertEqual((properties["ProductName"], properties["Manufacturer"], properties["ARPCOMMENTS"]),
+                         ("Hello $5 [ProductName] 100%", "Ex [Manufacturer] $ Ltd", "Costs $5 [x]"))
+        self.assertEqual([r["Name"] for r in msi_table(msi, "Shortcut")], ["Hello $5 [ProductName] 100%"])
+        registry = {(r["Key"], r["Name"]): r["Value"] for r in msi_table(msi, "Registry")}
+        # "[\\[]" and "[\\]]" are Windows Installer's escapes of "[" and "]".
+        self.assertEqual(registry[("Software\\Ex [\\[]Manufacturer[\\]] $ Ltd\\Hello", "Version")],
+                         "1.2.3-[\\[]rc[\\]]")
+        self.assertEqual(registry[("Software\\Classes\\ExManufacturerLtd.Hello.hello", "")], "Doc [\\[]1[\\]] $2")
 
     def test_every_file_but_the_stamp_is_installed_in_a_64bit_component_of_its_own(self):
         image = self.windows_image()

@@ -78,6 +78,20 @@ def short_id(prefix, text):
     return prefix + hashlib.sha256(text.encode("utf-8")).hexdigest()[:24]
 
 
+def preprocessor_literal(text):
+    """TEXT as wixl's preprocessor gives it back: it drops a lone "$" and reads "$$" as one; "$(" it always
+    takes for the start of a variable."""
+    if "$(" in text:
+        raise InstallerError(f"{text!r} holds '$(', which wixl always reads as a variable; it cannot be put "
+                             "into the package")
+    return text.replace("$", "$$")
+
+
+def formatted_literal(text):
+    """TEXT in a field that Windows Installer formats (a registry key or value): "[" and "]" escaped."""
+    return "".join({"[": "[\\[]", "]": "[\\]]"}.get(c, c) for c in text)
+
+
 def check_windows_text(what, text):
     if any(ord(c) < 32 for c in text):
         raise InstallerError(f"the {what} {text!r} holds a control character, which an MSI package cannot show")
@@ -95,7 +109,7 @@ def parse_association(text):
 def registry_key(image):
     if "\\" in image.vendor:
         raise InstallerError(f"the vendor {image.vendor!r} holds a backslash, which cannot name a registry key")
-    return "Software\\" + (image.vendor + "\\" if image.vendor else "") + image.name
+    return formatted_literal("Software\\" + (image.vendor + "\\" if image.vendor else "") + image.name)
 
 
 def source(image, request):
@@ -103,6 +117,10 @@ def source(image, request):
     if not image.windows:
         raise InstallerError(f"the image is for {image.target}; an MSI package is made from a windows-x64 or "
                              "windows-arm64 image")
+    bad = sorted(set(c for c in image.product_name if c in '<>:"/\\|?*'))
+    if bad:
+        raise InstallerError(f"the product name {image.product_name!r} names the shortcuts, and holds characters "
+                             "that Windows file names cannot hold: " + " ".join(repr(c) for c in bad))
     for what, text in (("name", image.name), ("product name", image.product_name), ("vendor", image.vendor),
                        ("description", image.description), ("copyright", image.copyright)):
         check_windows_text(what, text)
@@ -120,7 +138,8 @@ def source(image, request):
     q = lambda tag: f"{{{WIX_NAMESPACE}}}{tag}"
 
     def add(parent, tag, **attributes):
-        return ElementTree.SubElement(parent, q(tag), {k: str(v) for k, v in attributes.items()})
+        values = {k: preprocessor_literal(str(v)) for k, v in attributes.items()}
+        return ElementTree.SubElement(parent, q(tag), values)
 
     root = ElementTree.Element(q("Wix"))
     manufacturer = image.vendor or image.product_name
@@ -177,7 +196,8 @@ def source(image, request):
                        Guid=component_guid(code, request.scope, "registration"), Win64="yes")
     add(registration, "RegistryValue", Root=hive, Key=key, Name="InstallDir", Type="string",
         Value="[INSTALLDIR]", KeyPath="yes")
-    add(registration, "RegistryValue", Root=hive, Key=key, Name="Version", Type="string", Value=image.version)
+    add(registration, "RegistryValue", Root=hive, Key=key, Name="Version", Type="string",
+        Value=formatted_literal(image.version))
     shortcut = dict(Name=image.product_name, Target=f"[#{LAUNCHER_ID}]", WorkingDirectory="INSTALLDIR",
                     Description=image.description)
     add(registration, "Shortcut", Id="StartMenuShortcut", Directory="ProgramMenuFolder", **shortcut)
@@ -188,7 +208,7 @@ def source(image, request):
         classes = "Software\\Classes\\"
         description = association.description or f"{image.product_name} file"
         values = [(classes + "." + association.extension, prog_id),
-                  (classes + prog_id, description),
+                  (classes + prog_id, formatted_literal(description)),
                   (classes + prog_id + "\\DefaultIcon", f'"[#{LAUNCHER_ID}]",0'),
                   (classes + prog_id + "\\shell\\open\\command", f'"[#{LAUNCHER_ID}]" "%1"')]
         for value_key, value in values:
