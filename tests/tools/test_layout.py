@@ -62,6 +62,15 @@ class LayoutAndConfigurationTest(TempDirTest):
                     self.assertEqual((root / "app" / "Hello.cfg").read_bytes(), expected.encode("utf-8"))
                     self.assertEqual(result.stdout.strip(), str(root))
 
+    def test_names_that_only_start_like_device_names_are_taken(self):
+        launcher = fake_launcher(self.tmp, "windows-x64")
+        for name in ("CONSOLE", "Con-tool", "COM10", "nul_x", "LPT", "AUXILIARY.app", "x.CON"):
+            with self.subTest(name):
+                self.assert_image_ok(run_make_image("--name", name, "--target", "windows-x64", "--launcher", launcher,
+                                                    "--jar", self.jar("a.jar"), "--main-jar", "a.jar",
+                                                    "--output", self.out / name))
+                self.assertTrue((self.out / name / f"{name}.exe").is_file())
+
     def test_dotted_name_keeps_the_whole_name_for_the_configuration(self):
         for target, exe in (("linux", "my.app"), ("windows-arm64", "my.app.exe")):
             with self.subTest(target=target):

@@ -40,6 +40,20 @@ class RefusalTest(TempDirTest):
              "characters that Windows file names cannot hold"),
             ("windows device name", self.replaced(self.base_args("windows-x64"), "--name", "nul.app"),
              "is a Windows device name"),
+        ] + [
+            (f"windows device name {name!r}", self.replaced(self.base_args("windows-arm64"), "--name", name),
+             f"the application name {name!r} is a Windows device name ({device})")
+            for name, device in (("CON .x", "CON"), ("nul .txt", "nul"), ("CONIN$", "CONIN$"),
+                                 ("conout$.log", "conout$"), ("COM0", "COM0"), ("lpt9.x.y", "lpt9"),
+                                 ("COM\u00b9", "COM\u00b9"), ("Lpt\u00b3 .a", "Lpt\u00b3"), ("AUX", "AUX"),
+                                 ("prn", "prn"))
+        ] + [
+            ("JAR with a device name for windows", self.base_args("windows-x64") + ["--jar", self.jar("aux.jar")],
+             "the file name 'aux.jar' is a Windows device name (aux)"),
+            ("JAR with a colon for windows", self.base_args("windows-x64") + ["--jar", self.jar("a:b.jar")],
+             "the file name 'a:b.jar' holds characters that Windows file names cannot hold"),
+            ("package with a device name for windows", self.base_args("windows-x64") + ["--package", "CON"],
+             "the package name 'CON' is a Windows device name"),
             ("output inside a copied directory", self.replaced(base + ["--jar", self.out], "--output",
                                                                self.out / "App"), "lies inside"),
             ("windows name with .exe", self.replaced(self.base_args("windows-arm64"), "--name", "App.exe"),

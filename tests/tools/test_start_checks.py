@@ -164,7 +164,7 @@ class StartCheckTest(TempDirTest):
              self.image_args("linux", *main_jar, "--splash", f["splash"], "--jlink-modules", "java.base"),
              "the runtime that jlink made from --jlink-modules java.base lacks java.desktop (the splash screen "
              "needs it); add java.desktop to --jlink-modules"),
-        ] + self.library_refusals(f, main_jar) + self.module_refusals(f)
+        ] + self.library_refusals(f, main_jar) + self.module_refusals(f) + self.class_path_refusals()
 
     def library_refusals(self, f, main_jar):
         """Runtimes that lack a library that a start loads, or whose libraries are for another processor."""
@@ -194,6 +194,32 @@ class StartCheckTest(TempDirTest):
                              self.runtime("no-splash-x64", "windows-x64", modules=("java.base", "java.desktop"),
                                           splash=False)),
              "has no bin\\splashscreen.dll"),
+        ]
+
+    def class_path_refusals(self):
+        """Class-Path entries in the manifests of copied JARs that a start would not find."""
+        def jar_naming(name, class_path):
+            return write_jar(self.inputs / name, manifest=f"Manifest-Version: 1.0\r\nMain-Class: hello.Main\r\n"
+                                                           f"Class-Path: {class_path}\r\n\r\n")
+        absolute = jar_naming("viewer.jar", "/usr/share/java/commons-cli.jar")
+        url = jar_naming("url.jar", "file:/opt/lib/x.jar")
+        missing = jar_naming("missing.jar", "lib/picocli.jar")
+        helper = jar_naming("helper.jar", "../outside.jar")
+        return [
+            ("absolute Class-Path entry of the main JAR",
+             self.image_args("linux", "--jar", absolute, "--main-jar", "viewer.jar"),
+             "the JAR viewer.jar names /usr/share/java/commons-cli.jar in its manifest's Class-Path: an absolute "
+             "path or URL, which the image does not hold"),
+            ("URL in the Class-Path of a class path JAR",
+             self.image_args("windows-x64", "--jar", self.jar("app.jar"), "--jar", url, "--main-class",
+                             "hello.Main"), "the JAR url.jar names file:/opt/lib/x.jar"),
+            ("relative Class-Path entry not in the image",
+             self.image_args("linux", "--jar", missing, "--main-jar", "missing.jar"),
+             "names lib/picocli.jar in its manifest's Class-Path, which is not in the image (app/lib/picocli.jar); "
+             "give it with --jar (a folder lib that holds it)"),
+            ("Class-Path entry outside the application directory",
+             self.image_args("linux", "--jar", helper, "--main-jar", "helper.jar"),
+             "names ../outside.jar in its manifest's Class-Path, which is not in the image"),
         ]
 
     def module_refusals(self, f):

@@ -6,10 +6,11 @@ lacks. Each check reads the files themselves; what cannot be read before the
 image is complete becomes a note."""
 
 import pathlib
+import posixpath
 import re
 import urllib.parse
 
-from .common import ImageError, TARGETS, check_copyable, is_absolute_for
+from .common import ImageError, TARGETS, check_copyable, check_windows_file_name, is_absolute_for
 from .config import check_value
 from .jars import REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory, modules_of_entry, zip_names
 
@@ -39,6 +40,9 @@ def collect_inputs(args):
         name = check_value("the splash file name", pathlib.Path(args.splash).name)
         if name in inputs:
             raise ImageError(f"the splash image {name!r} has the name of a JAR or module")
+    if TARGETS[args.target][0]:
+        for name in list(inputs) + ([pathlib.Path(args.splash).name] if args.splash is not None else []):
+            check_windows_file_name("the file name", name)
     return inputs
 
 
@@ -226,14 +230,46 @@ def required_from_runtime(main, modules):
     return needs
 
 
+# A URL with a scheme (file:, http:) or a drive letter (C:) in a Class-Path entry.
+URL_SCHEME = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*:")
+
+
+def copied_jar_files(inputs):
+    """The JAR files among the inputs; a file that is no ZIP archive is the main JAR check's to refuse."""
+    return [(name, path) for name, path in inputs.items()
+            if path.is_file() and name.lower().endswith(".jar") and zip_names(path) is not None]
+
+
+def check_class_path_attributes(args, inputs):
+    """Refuses a copied JAR whose manifest's Class-Path names what the image will not hold: Java puts those
+    entries on the class path, relative to the JAR's folder (app/), and a start finds nothing where an entry
+    names a path of the build machine or a JAR that was left out."""
+    for name, path in copied_jar_files(inputs):
+        for entry in manifest_attributes(path).get("class-path", "").split():
+            decoded = urllib.parse.unquote(entry)
+            if decoded.startswith("/") or URL_SCHEME.match(decoded):
+                raise ImageError(f"the JAR {name} names {entry} in its manifest's Class-Path: an absolute path or URL, "
+                                 "which the image does not hold and the user's machine may not have; give that JAR "
+                                 "with --jar and rebuild " + name + " with a Class-Path relative to it (Class-Path: "
+                                 + posixpath.basename(decoded.rstrip("/")) + "), or without one when you give "
+                                 "--main-class")
+            if image_entry("linux", decoded, inputs) is None:
+                raise ImageError(f"the JAR {name} names {entry} in its manifest's Class-Path, which is not in the "
+                                 f"image (app/{decoded}); give it with --jar"
+                                 + (" (a folder " + decoded.split("/")[0] + " that holds it)" if "/" in
+                                    decoded.strip("/") else "") + ", or rebuild " + name + " without that entry")
+
+
 def runtime_needs(args, inputs):
     """The modules that the runtime must hold ((module, why) pairs), and the notes of the checks so far."""
     needs, notes = [], []
     if args.main_module is not None:
         needs, notes = check_main_module(args, inputs)
     elif args.main_class is not None:
+        check_class_path_attributes(args, inputs)
         notes = check_main_class(args, inputs)
     else:
+        check_class_path_attributes(args, inputs)
         notes = check_main_jar(args, inputs)
     if args.splash is not None and "java.desktop" not in [m for m, _ in needs]:
         needs.append(("java.desktop", "the splash screen needs it"))

@@ -9,16 +9,8 @@ import shutil
 import struct
 import subprocess
 
-from .common import ImageError, REPO, TARGETS
+from .common import ImageError, REPO, TARGETS, check_windows_file_name
 from .config import check_value
-
-
-# Characters that no Windows file name may hold; "/" and "\" are refused for every target.
-WINDOWS_FORBIDDEN_NAME_CHARS = '<>:"|?*'
-
-
-# Device names that Windows does not give to files, with any extension.
-WINDOWS_DEVICE_NAMES = {"con", "prn", "aux", "nul"} | {f"{d}{n}" for d in ("com", "lpt") for n in range(1, 10)}
 
 
 def check_name(target, name):
@@ -30,14 +22,7 @@ def check_name(target, name):
         raise ImageError(f"the application name {name!r} is not a file name")
     check_value("the application name", name)
     if TARGETS[target][0]:
-        bad = sorted(set(c for c in name if c in WINDOWS_FORBIDDEN_NAME_CHARS or ord(c) < 32))
-        if bad:
-            raise ImageError(f"the application name {name!r} holds characters that Windows file names cannot hold: "
-                             + " ".join(repr(c) for c in bad))
-        if name.endswith(" ") or name.endswith("."):
-            raise ImageError(f"the application name {name!r} ends in a blank or '.', which Windows drops")
-        if name.split(".")[0].lower() in WINDOWS_DEVICE_NAMES:
-            raise ImageError(f"the application name {name!r} is a Windows device name")
+        check_windows_file_name("the application name", name)
         if name.lower().endswith(".exe"):
             raise ImageError(f"give the application name without .exe (got {name!r}); the launcher gets .exe itself")
 
