@@ -164,7 +164,8 @@ class StartCheckTest(TempDirTest):
              self.image_args("linux", *main_jar, "--splash", f["splash"], "--jlink-modules", "java.base"),
              "the runtime that jlink made from --jlink-modules java.base lacks java.desktop (the splash screen "
              "needs it); add java.desktop to --jlink-modules"),
-        ] + self.library_refusals(f, main_jar) + self.module_refusals(f) + self.class_path_refusals()
+        ] + (self.library_refusals(f, main_jar) + self.module_refusals(f) + self.class_path_refusals()
+                + self.near_miss_refusals(f))
 
     def library_refusals(self, f, main_jar):
         """Runtimes that lack a library that a start loads, or whose libraries are for another processor."""
@@ -220,6 +221,29 @@ class StartCheckTest(TempDirTest):
             ("Class-Path entry outside the application directory",
              self.image_args("linux", "--jar", helper, "--main-jar", "helper.jar"),
              "names ../outside.jar in its manifest's Class-Path, which is not in the image"),
+        ]
+
+    def near_miss_refusals(self, f):
+        """Main classes that differ from the application's in letter case or a letter: "did you mean"."""
+        swing = write_jar(self.inputs / "editor.jar", main_class="com.example.editor.Main",
+                          classes=("com.example.editor.Main", "com.example.editor.Frame"))
+        module = write_module_jar(self.inputs / "greeter.jar", "greeter", classes=("greet.Greeter",))
+        return [
+            ("main class in another letter case",
+             self.image_args("linux", "--jar", swing, "--main-class", "com.example.editor.main"),
+             "(did you mean com.example.editor.Main?)"),
+            ("main class with a letter missing",
+             self.image_args("linux", "--jar", swing, "--main-class", "com.example.edtor.Main"),
+             "(did you mean com.example.editor.Main?)"),
+            ("Main-Class with a typo",
+             self.image_args("linux", "--jar", write_jar(self.inputs / "typo.jar", main_class="hello.Mian"),
+                             "--main-jar", "typo.jar"), "(did you mean hello.Main?)"),
+            ("main class of a module with a typo",
+             self.image_args("linux", "--jar", module, "--main-module", "greeter/greet.greeter"),
+             "(did you mean greet.Greeter?)"),
+            ("main class that is near nothing",
+             self.image_args("linux", "--jar", swing, "--main-class", "org.other.Tool"),
+             "the main class org.other.Tool is not there (looked for org/other/Tool.class in: editor.jar)"),
         ]
 
     def module_refusals(self, f):

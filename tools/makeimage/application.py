@@ -10,7 +10,7 @@ import posixpath
 import re
 import urllib.parse
 
-from .common import ImageError, TARGETS, check_copyable, check_windows_file_name, is_absolute_for
+from .common import ImageError, TARGETS, check_copyable, check_windows_file_name, did_you_mean, is_absolute_for
 from .config import check_value
 from .jars import REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory, modules_of_entry, zip_names
 
@@ -144,7 +144,21 @@ def check_main_class(args, inputs):
     if unchecked:
         return [f"not checked: the main class {name} is in none of the image's class path entries; the entries "
                 + ", ".join(unchecked) + " lie outside the image or are not in it yet"]
-    raise ImageError(not_found_text(name, entries) + where_else(name, inputs, java_feature(args)))
+    raise ImageError(not_found_text(name, entries) + where_else(name, inputs, java_feature(args))
+                     + did_you_mean(name, class_names(inputs.values())))
+
+
+def class_names(paths):
+    """The classes of the JAR files and class directories PATHS, as names (hello.Main), for "did you mean"."""
+    names = set()
+    for path in paths:
+        if path.is_dir():
+            entries = [str(p.relative_to(path)).replace("\\", "/") for p in path.rglob("*.class")]
+        else:
+            entries = zip_names(path) or ()
+        names |= {e[:-6].replace("/", ".") for e in entries
+                  if e.endswith(".class") and not e.startswith("META-INF/") and "module-info" not in e}
+    return names
 
 
 def in_added_module(args, inputs, class_name):
@@ -187,7 +201,8 @@ def check_main_jar(args, inputs):
         return [f"not checked: the Main-Class {name} of {path.name} is not in it; its Class-Path entries "
                 + ", ".join(unchecked) + " lie outside the image or are not in it yet"]
     raise ImageError(f"the main JAR {path} names Main-Class {name}, which is in neither it nor its Class-Path "
-                     f"(looked for {class_file_name(name)})")
+                     f"(looked for {class_file_name(name)})" + did_you_mean(name, class_names(inputs.values()))
+                     + "; rebuild the JAR with the right --main-class, or give --main-class with --jar instead")
 
 
 def check_main_module(args, inputs):
@@ -208,7 +223,8 @@ def check_main_module(args, inputs):
                          f"give --main-module {name}/CLASS")
     if not holds_entry(module.path, class_file_name(main_class), java_feature(args)):
         raise ImageError(f"the main class {main_class} is not in the main module {name} ({module.path}; "
-                         f"looked for {class_file_name(main_class)})")
+                         f"looked for {class_file_name(main_class)})" + did_you_mean(main_class,
+                                                                                   class_names([module.path])))
     return required_from_runtime(module, modules), notes
 
 

@@ -1,5 +1,6 @@
 """What every part of make-image shares: the targets, the repository, the refusal type."""
 
+import difflib
 import pathlib
 import stat
 
@@ -77,3 +78,12 @@ def check_windows_file_name(what, name):
     if device is not None:
         raise ImageError(f"{what} {name!r} is a Windows device name ({device}): Windows opens the device, not a "
                          "file, whatever follows the first '.'; choose another name")
+
+
+def did_you_mean(name, candidates):
+    """" (did you mean X?)" for the candidate nearest to NAME, one that differs only in letter case first,
+    or "" when none is near."""
+    candidates = sorted(set(candidates) - {name})
+    same_case = [c for c in candidates if c.lower() == name.lower()]
+    near = same_case or difflib.get_close_matches(name, candidates, n=1, cutoff=0.75)
+    return f" (did you mean {near[0]}?)" if near else ""

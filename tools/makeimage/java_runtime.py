@@ -1,6 +1,5 @@
 """The Java runtime of the image: a given runtime's checks, and the one that jlink makes."""
 
-import difflib
 import os
 import pathlib
 import re
@@ -8,7 +7,7 @@ import shutil
 import subprocess
 import sys
 
-from .common import ImageError, PE_MACHINES, check_copyable
+from .common import ImageError, PE_MACHINES, check_copyable, did_you_mean
 from .binaries import elf_kind, elf_kind_text, pe_machine, pe_machine_text, read_head
 from .application import copied_modules, runtime_needs
 
@@ -148,14 +147,6 @@ def jdk_modules(args):
     if (home / "jmods").is_dir():
         return {p.name[:-5] for p in (home / "jmods").glob("*.jmod")}
     return runtime_modules(home)
-
-
-def did_you_mean(name, candidates):
-    """" (did you mean X?)" for the candidate nearest to NAME, or "" when none is near."""
-    candidates = sorted(set(candidates))
-    same_case = [c for c in candidates if c.lower() == name.lower() and c != name]
-    near = same_case or difflib.get_close_matches(name, candidates, n=1, cutoff=0.75)
-    return f" (did you mean {near[0]}?)" if near else ""
 
 
 def check_runtime_holds(args, inputs, runtime, needs, linked_from=None):
