@@ -113,8 +113,9 @@ def build_image(args, launcher, inputs, root):
         copy_input(source, app / name)
     if args.splash is not None:
         shutil.copy2(args.splash, app / pathlib.Path(args.splash).name)
-    text = config_text(application_entries(args, inputs), [escape_value(v) for v in args.java_option],
-                       [escape_value(v) for v in args.argument])
+    # JVM options and arguments are configuration values as given: their macros ($APPDIR, ${VAR}) and
+    # escapes (\\$ for a dollar, \\\\ for a backslash before one) are the launcher's to expand.
+    text = config_text(application_entries(args, inputs), list(args.java_option), list(args.argument))
     (app / (args.name + ".cfg")).write_bytes(text.encode("utf-8"))
     if args.package is not None:
         (app / ".package").write_bytes((args.package + "\n").encode("utf-8"))

@@ -97,9 +97,13 @@ def parse_args(argv):
     add(parser, "--module-path", action="append", default=[], metavar="ENTRY",
                         help="module path entry; repeatable, in order")
     add(parser, "--java-option", action="append", default=[], metavar="OPTION",
-                        help="JVM option, one per use (--java-option -Xmx512m); repeatable")
+                        help="JVM option, one per use (--java-option -Xmx512m); repeatable. Written into the configuration as "
+                             "given, so its macros reach the launcher: $APPDIR, $BINDIR, $ROOTDIR, ${VAR} or $VAR "
+                             "of the environment; \\$ is a literal dollar and \\\\ one backslash "
+                             "(see docs/configuration.md)")
     add(parser, "--argument", action="append", default=[], metavar="ARG",
-                        help="default application argument, one per use; used when the launcher gets none; repeatable")
+                        help="default application argument, one per use; used when the launcher gets none; repeatable; "
+                             "macros and escapes as for --java-option")
     add(parser, "--splash", metavar="IMAGE", help="splash image to copy into app/")
     add(parser, "--package", metavar="NAME",
                         help="package name for the per-user configuration directories (writes app/.package)")
