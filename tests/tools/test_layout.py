@@ -267,6 +267,27 @@ arguments=x=y
                               stderr.getvalue())
                 self.assertEqual(self.leftovers(), [])
 
+    def test_ansi_warns_of_characters_that_a_code_page_may_lack(self):
+        ansi, utf8 = fake_launcher(self.tmp, "windows-x64"), fake_launcher(self.tmp, "windows-x64", utf8=True)
+        for what, options, name, launcher, warnings in (
+                ("CJK name with --ansi", ["--ansi"], "李雷", ansi,
+                 ["the name '李雷' holds '李雷', which the --ansi launcher hands to Java in the machine's ANSI code "
+                  "page: where that lacks them Java gets '?' instead (Windows-1252, the Western one, does not hold "
+                  "them); leave --ansi out"]),
+                ("Western argument with --ansi", ["--ansi", "--argument", "Grüße"], "App", ansi,
+                 ["the argument 'Grüße' holds 'ßü'", "(Windows-1252, the Western one, holds them)"]),
+                ("CJK name, UTF-8 launcher", [], "李雷", utf8, []),
+                ("ASCII with --ansi", ["--ansi", "--argument", "plain"], "App", ansi, [])):
+            with self.subTest(what):
+                result = run_make_image("--name", name, "--target", "windows-x64", "--launcher", launcher, *options,
+                                        "--jar", self.jar("a.jar"), "--main-jar", "a.jar",
+                                        "--output", self.out / what.replace(" ", "-"))
+                self.assert_image_ok(result)
+                lines = [line for line in result.stderr.splitlines() if line.startswith("make-image: warning: ")]
+                self.assertEqual(len(lines), 1 if warnings else 0, result.stderr)
+                for warning in warnings:
+                    self.assertIn(warning, lines[0])
+
     def test_console_copies_the_console_variant(self):
         for target in ("windows-x64", "windows-arm64"):
             for ansi in (False, True):

@@ -13,6 +13,7 @@ from .application import default_class_path
 from .java_runtime import check_runnable, link_runtime
 from .identity import write_identity
 from .request import check_request
+from .launcher_exe import ansi_warnings
 from .stamp import STAMP_NAME, read_stamp, stamp_text
 
 
@@ -164,6 +165,7 @@ def current_umask():
 def make_image(args):
     launcher, inputs = check_request(args)
     notes = check_runnable(args, launcher, inputs)
+    warnings = ansi_warnings(args, inputs)
     output = pathlib.Path(os.path.abspath(args.output))
     sources = list(inputs.values()) + [pathlib.Path(p) for p in (args.runtime, args.splash, args.icon, launcher)
                                        if p is not None]
@@ -187,6 +189,8 @@ def make_image(args):
             with contextlib.suppress(OSError):
                 parent.rmdir()
         raise
+    for warning in warnings:
+        print(f"make-image: warning: {warning}", file=sys.stderr)
     for note in notes:
         print(f"make-image: note: {note}", file=sys.stderr)
     return output
