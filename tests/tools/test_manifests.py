@@ -67,7 +67,8 @@ CASES = [
     ("Multi-Release: yes", MAIN + b"Multi-Release: yes\r\n\r\n", 11),
 ]
 
-MAIN_SOURCE = "package hello;\npublic class Main { public static void main(String[] a) { System.out.println(\"up\"); } }\n"
+MAIN_SOURCE = ("package hello;\n"
+               "public class Main { public static void main(String[] a) { System.out.println(\"up\"); } }\n")
 
 
 @unittest.skipUnless(shutil.which("java") and shutil.which("javac") and shutil.which("jlink"),

@@ -12,7 +12,8 @@ import urllib.parse
 
 from .common import ImageError, TARGETS, check_copyable, check_windows_file_name, did_you_mean, is_absolute_for
 from .config import check_value
-from .jars import REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory, modules_of_entry, zip_names
+from .jars import (REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory,
+                   modules_of_entry, zip_names)
 
 
 def java_feature(args):

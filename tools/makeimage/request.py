@@ -22,7 +22,8 @@ def check_jlink_request(args):
     if args.jlink_modules is None:
         given = [o for o, v in (("--jlink-option", args.jlink_option), ("--jmods", args.jmods)) if v]
         if given:
-            raise ImageError(", ".join(given) + (" tells" if len(given) == 1 else " tell") + " jlink how to make the runtime; give --jlink-modules too")
+            raise ImageError(", ".join(given) + (" tells" if len(given) == 1 else " tell")
+                             + " jlink how to make the runtime; give --jlink-modules too")
         return
     if not [m for m in args.jlink_modules.split(",") if m.strip()]:
         raise ImageError("--jlink-modules names no module")
