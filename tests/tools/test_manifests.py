@@ -91,6 +91,7 @@ class ManifestTest(unittest.TestCase):
                             "--no-header-files", "--no-man-pages"], check=True)
             cls.java = cls.runtime / "bin" / "java"
             cls.launcher = fake_launcher(cls.tmp, "linux")
+            (cls.tmp / "out").mkdir()
         except BaseException:
             shutil.rmtree(cls.tmp, ignore_errors=True)
             raise

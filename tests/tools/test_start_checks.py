@@ -1,8 +1,12 @@
 """Images that could not start are refused before anything is written."""
 
 import os
+import pathlib
+import shutil
+import subprocess
+import sys
 
-from imagetest import (CLASS_BYTES, ELF_MACHINE_NAMES, HOST_ELF_HEADER, TempDirTest, compile_hello,
+from imagetest import (CLASS_BYTES, MAKE_IMAGE, ELF_MACHINE_NAMES, HOST_ELF_HEADER, TempDirTest, compile_hello,
                        elf_header, fake_launcher, host_elf_machine, module_info_class, pe_header,
                        run_make_image, write_jar, write_module_jar)
 from makeimage import binaries, common, jars, java_runtime
@@ -162,7 +166,7 @@ class StartCheckTest(TempDirTest):
             # Refused after jlink made the runtime in the image being built.
             ("splash, jlink runtime of java.base",
              self.image_args("linux", *main_jar, "--splash", f["splash"], "--jlink-modules", "java.base"),
-             "the runtime that jlink made from --jlink-modules java.base lacks java.desktop (the splash screen "
+             "the runtime that jlink would make from --jlink-modules java.base lacks java.desktop (the splash screen "
              "needs it); add java.desktop to --jlink-modules"),
         ] + (self.library_refusals(f, main_jar) + self.module_refusals(f) + self.class_path_refusals()
                 + self.near_miss_refusals(f))
@@ -295,6 +299,47 @@ class StartCheckTest(TempDirTest):
 
     def test_refusals(self):
         self.assert_each_refused(self.refusals())
+
+    def test_checks_that_need_no_jlink_come_before_it(self):
+        # A JDK whose jlink only records that it ran, with the installed JDK's modules.
+        real = pathlib.Path(os.path.realpath(shutil.which("jlink"))).parent.parent
+        home = self.tmp / "jdk"
+        (home / "bin").mkdir(parents=True)
+        (home / "jmods").symlink_to(real / "jmods")
+        ran = self.tmp / "jlink-ran"
+        (home / "bin" / "jlink").write_text(f"#!/bin/sh\ntouch '{ran}'\nexit 1\n")
+        (home / "bin" / "jlink").chmod(0o755)
+        f = self.fixtures()
+        greet = write_module_jar(self.inputs / "greet.jar", "com.example.greet", main_class="hello.Main")
+        needs_picocli = write_module_jar(self.inputs / "cli.jar", "com.example.cli", requires=["picocli"],
+                                         main_class="hello.Main")
+        swing = ["--jar", f["swing"], "--main-module", "swing"]
+        for what, args, message in (
+                ("splash without java.desktop", ["--jar", f["jar"], "--main-jar", "app.jar", "--splash", f["splash"],
+                                                 "--jlink-modules", "java.base"], "lacks java.desktop"),
+                ("a module that requires java.desktop", swing + ["--jlink-modules", "java.base"],
+                 "lacks java.desktop (required by swing)"),
+                ("main module typo", ["--jar", greet, "--main-module", "com.example.gret", "--jlink-modules",
+                                      "java.base"], "is not one of your modules"),
+                ("a library module missing", ["--jar", needs_picocli, "--main-module", "com.example.cli",
+                                              "--jlink-modules", "com.example.cli"], "picocli is not a module of the JDK"),
+                ("a module name typo", ["--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
+                                        "java.bse"], "(did you mean java.base?)")):
+            with self.subTest(what):
+                result = subprocess.run([sys.executable, str(MAKE_IMAGE), *map(str, self.image_args("linux", *args))],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, JAVA_HOME=str(home)))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(ran.exists(), "jlink ran")
+                self.assertEqual(self.leftovers(), [])
+        # java.desktop that a linked module brings in counts: here make-image goes on to jlink.
+        result = subprocess.run([sys.executable, str(MAKE_IMAGE), *map(str, self.image_args(
+            "linux", *swing, "--jlink-modules", "java.se"))], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True, env=dict(os.environ, JAVA_HOME=str(home)))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("jlink failed", result.stderr)
+        self.assertTrue(ran.exists())
 
     def accepted(self):
         """(what, arguments, the notes expected as parts of their text)"""
