@@ -294,7 +294,8 @@ class StartCheckTest(TempDirTest):
              "the application needs picocli (required by com.example.cli); picocli is not a module of the JDK"),
             ("jlink module typo",
              self.image_args("linux", "--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
-                             "java.bse"), "neither the JDK's nor the application's: java.bse (did you mean java.base?)"),
+                             "java.bse"),
+             "neither the JDK's nor the application's: java.bse (did you mean java.base?)"),
         ]
 
     def test_refusals(self):
@@ -322,7 +323,8 @@ class StartCheckTest(TempDirTest):
                 ("main module typo", ["--jar", greet, "--main-module", "com.example.gret", "--jlink-modules",
                                       "java.base"], "is not one of your modules"),
                 ("a library module missing", ["--jar", needs_picocli, "--main-module", "com.example.cli",
-                                              "--jlink-modules", "com.example.cli"], "picocli is not a module of the JDK"),
+                                              "--jlink-modules", "com.example.cli"],
+                 "picocli is not a module of the JDK"),
                 ("a module name typo", ["--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
                                         "java.bse"], "(did you mean java.base?)")):
             with self.subTest(what):
