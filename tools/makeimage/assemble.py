@@ -8,7 +8,7 @@ import sys
 import tempfile
 
 from .common import ImageError, TARGETS
-from .config import appdir_value, config_text, escape_value
+from .config import appdir_value, config_text, escape_value, value_warnings
 from .application import default_class_path
 from .java_runtime import check_runnable, link_runtime
 from .identity import write_identity
@@ -166,6 +166,8 @@ def make_image(args):
     launcher, inputs = check_request(args)
     notes = check_runnable(args, launcher, inputs)
     warnings = ansi_warnings(args, inputs)
+    warnings += [w for v in args.java_option for w in value_warnings("the JVM option", v)]
+    warnings += [w for v in args.argument for w in value_warnings("the argument", v)]
     output = pathlib.Path(os.path.abspath(args.output))
     sources = list(inputs.values()) + [pathlib.Path(p) for p in (args.runtime, args.splash, args.icon, launcher)
                                        if p is not None]
