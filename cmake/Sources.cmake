@@ -130,7 +130,7 @@ function(launcher_use_platform_headers target)
 endfunction()
 
 # The optimisation of the launcher's own code in a release build, chosen per build
-# by measurement (README, "Performance"): a start runs most of the code once, so
+# by measurement (docs/performance.md): a start runs most of the code once, so
 # what counts is how many pages of it are touched more than how many instructions
 # run. -O3's inlining and unrolling made the code a seventh larger for about as
 # many instructions. Each function and datum has a section of its own, so that the
