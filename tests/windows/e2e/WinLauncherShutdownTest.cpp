@@ -159,6 +159,9 @@ struct ConsoleEventCase {
     // The events after which the application goes on (STANDIN_GOES_ON_AFTER);
     // null for the stand-in's default, Ctrl+Break alone.
     const wchar_t* goesOnAfter;
+    // The GUI launcher, which attaches to the console for its debug log, or the
+    // console launcher, whose child shares its console.
+    e2e::LauncherVariant variant = e2e::LauncherVariant::Default;
 };
 
 // Ctrl+C and Ctrl+Break have no time limit and wait for no handler, so the order
@@ -188,6 +191,15 @@ const ConsoleEventCase consoleEventCases[] = {
      Serving::NewestFirst, Outcome::Finishes, 143, nullptr},
     {"ConsoleCloseEndsWorkPastTheLimitAndTheLauncherPassesItsCodeOn", CTRL_CLOSE_EVENT,
      Start::Restart, Serving::NewestFirst, Outcome::CutOff, 143, nullptr},
+    {"ConsoleLauncherCtrlCOnTheRestartPathLetsTheApplicationFinish", CTRL_C_EVENT,
+     Start::Restart, Serving::NewestFirst, Outcome::Finishes, 130, nullptr,
+     e2e::LauncherVariant::Console},
+    {"ConsoleLauncherCloseNewestFirstOnTheRestartPathLetsTheApplicationFinish",
+     CTRL_CLOSE_EVENT, Start::Restart, Serving::NewestFirst, Outcome::Finishes, 143, nullptr,
+     e2e::LauncherVariant::Console},
+    {"ConsoleLauncherCloseAllAtOnceOnTheRestartPathLetsTheApplicationFinish", CTRL_CLOSE_EVENT,
+     Start::Restart, Serving::AllAtOnce, Outcome::Finishes, 143, nullptr,
+     e2e::LauncherVariant::Console},
 };
 
 void PrintTo(const ConsoleEventCase& row, std::ostream* out) {
@@ -233,6 +245,7 @@ protected:
 
 TEST_P(WinLauncherConsoleEvents, Case) {
     const ConsoleEventCase& row = GetParam();
+    image = e2e::LauncherImage(image.root(), L"Hello", row.variant);
     if (row.goesOnAfter) {
         environment.set(L"STANDIN_GOES_ON_AFTER", row.goesOnAfter);
     }
