@@ -37,14 +37,14 @@ enum class Start { Restart, Direct };
 
 // The application's work at its end is ten steps, each after this pause. Work
 // within the limit takes about 2.5 s: well inside the 5 s that Windows gives
-// the close event's handlers, and far longer than a waiting launcher that gave
-// up early would hold. Work past the limit would take about 20 s.
+// the close event's handlers, with half of them left to a loaded machine, and
+// long enough that a waiting launcher that held for less would let the job end
+// the application half-way. Work past the limit would take about 20 s, four
+// times the limit.
 constexpr DWORD stepPauseWithinTheLimitMs = 250;
 constexpr DWORD stepPausePastTheLimitMs = 2000;
-static_assert(10 * stepPauseWithinTheLimitMs <= e2e::closeEventLimitMs / 2,
-              "the work leaves half of the limit to a loaded machine");
-static_assert(10 * stepPausePastTheLimitMs >= 4 * e2e::closeEventLimitMs,
-              "no loaded machine lets the whole work pass the limit");
+static_assert(10 * stepPauseWithinTheLimitMs <= e2e::closeEventLimitMs / 2, "within the limit");
+static_assert(10 * stepPausePastTheLimitMs >= 4 * e2e::closeEventLimitMs, "past the limit");
 
 // What Windows ends a process with after its close handlers.
 constexpr DWORD controlCExit = 0xC000013A;

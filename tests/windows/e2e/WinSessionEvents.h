@@ -22,9 +22,9 @@ enum class Serving {
     // at once.
     NewestFirst,
     // Every thread started before any is waited for: the handlers of all the
-    // processes run side by side, each with its own time from its start. The
-    // order in which the waiting launcher's hold alone keeps the job from ending
-    // the application in the middle of its work.
+    // processes run side by side, each with its own time from its start. Here
+    // the waiting launcher's hold alone keeps the job from ending the
+    // application in the middle of its work.
     AllAtOnce,
 };
 
