@@ -36,7 +36,6 @@ if(WIN32)
         ${platform_applauncher}/WinProcessorMismatch.cpp
         ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
-    set(platform_startup_region ${platform_applauncher}/WinStartupRegion.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     set(launcher_export_definition "LAUNCHER_EXPORT=__declspec(dllexport)")
     # The launcher executable (its entry point and resources) is made in cmake/Windows.cmake.
@@ -54,7 +53,6 @@ else()
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
         ${platform_applauncher}/LinuxProcessorMismatch.cpp)
-    set(platform_startup_region ${platform_applauncher}/LinuxStartupRegion.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).
     set(launcher_export_definition
@@ -151,16 +149,13 @@ foreach(half ${launcher_library_halves})
 endforeach()
 
 # What a shipped launcher executable gets beyond the libraries: the linker drops
-# the sections that nothing reaches, the C++ runtime's name demangler stays out
-# (src/share/native/applauncher/NoDemangler.cpp tells why), and the heap blocks
-# of a start come from a region of its own (StartupHeap.cpp). A sanitizer build
-# keeps the demangler, which its reports use, and its own allocator, which its
-# heap checks need.
+# the sections that nothing reaches, and the C++ runtime's name demangler stays out
+# (src/share/native/applauncher/NoDemangler.cpp tells why). A sanitizer build
+# keeps the demangler, which its reports use.
 function(launcher_link_as_shipped target)
     target_link_options(${target} PRIVATE "LINKER:--gc-sections")
     if(NOT LAUNCHER_SANITIZED)
-        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp
-            ${share_applauncher}/StartupHeap.cpp ${platform_startup_region})
+        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp)
     endif()
 endfunction()
 
