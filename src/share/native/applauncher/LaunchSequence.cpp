@@ -102,7 +102,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args) {
         plan.jvm.reset();
         LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args);
     }
-    LaunchPlatform::prepareInProcessStart(plan.jvm->libraryPath());
+    LaunchPlatform::prepareInProcessStart(*plan.jvm);
     loadRuntimeAndLaunch(*plan.jvm);
 }
 
