@@ -50,21 +50,19 @@ const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
 // would take the arguments it is given for its own, and with it the Java
 // application would see it.
 
-// An entry counts when its text holds "lib/server" or "lib/client" and it holds a
-// libjvm.so that is anything but a directory (a FIFO and a device count too).
-bool namesAJvmDirectory(std::wstring_view entry) {
-    if (entry.find(L"lib/server") == std::wstring_view::npos &&
-        entry.find(L"lib/client") == std::wstring_view::npos) {
-        return false;
-    }
-    const std::string library = tstrings::encodeAnsi(WideString(entry) + L"/libjvm.so");
-    struct stat status;
-    return stat(library.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
-}
-
+// Whether anything, a directory included, lies at the directory's libjvm.so:
+// the runtime asks no more of it.
 bool holdsJvmLibrary(const std::string& directory) {
     struct stat status;
-    return stat((directory + "/libjvm.so").c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+    return stat((directory + "/libjvm.so").c_str(), &status) == 0;
+}
+
+// An entry counts when its text holds "lib/server" or "lib/client" and it holds a
+// libjvm.so.
+bool namesAJvmDirectory(std::wstring_view entry) {
+    return (entry.find(L"lib/server") != std::wstring_view::npos ||
+            entry.find(L"lib/client") != std::wstring_view::npos) &&
+           holdsJvmLibrary(tstrings::encodeAnsi(WideString(entry)));
 }
 
 struct DirectoryTraits : NullMeansNoneTraits<DIR*> {
