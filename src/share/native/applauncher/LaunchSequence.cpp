@@ -117,9 +117,10 @@ bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {
     if (launcher.isRestarted() || launcher.libEnvVariableContainsAppDir()) {
         return false;
     }
-    const CfgFile::Properties& application = cfg.getProperties(CfgFile::SectionName::Application);
-    const auto noRestart = application.find(CfgFile::PropertyName::winNoRestart);
-    if (noRestart == application.end()) {
+    const CfgFile::Property* noRestart =
+        cfg.readProperty(CfgFile::SectionName::Application, CfgFile::PropertyName::winNoRestart,
+                         CfgFile::Reading::LastValue);
+    if (!noRestart) {
         return true;
     }
     const bool forbidden = CfgFile::asBoolean(*noRestart);
