@@ -30,10 +30,9 @@ namespace {
 
 // Names the process that is about to call JLI_Launch and the Java launcher
 // library it loaded. The Java runtime runs the program again in the same process
-// when LD_LIBRARY_PATH names a directory with a JVM library (to put its own
-// first), with the argument vector that JLI_Launch was given: execve keeps the
-// process and this variable, and the launcher then hands that vector on as it
-// is. The mark is set only for such a start and removed by the image that
+// for some values of LD_LIBRARY_PATH (below), with the argument vector that
+// JLI_Launch was given: execve keeps the process and this variable, and the
+// launcher then hands that vector on as it is. The mark is set only for such a start and removed by the image that
 // continues it, so that the Java application never sees it: an application that
 // ran its own launcher again in its process would otherwise be taken for the
 // runtime. A launcher that the Java application starts runs in another process
