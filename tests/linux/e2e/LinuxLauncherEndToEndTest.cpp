@@ -431,6 +431,48 @@ TEST(LinuxLauncherRestart, JvmStartMarkIsSetExactlyWhenTheRuntimeRunsTheProgramA
     }
 }
 
+// A runtime that holds a client JVM beside the server one, and whose jvm.cfg
+// chooses the client: made of links to the test runtime, with a copy of its Java
+// launcher library, by whose resolved path the runtime finds its home.
+fs::path runtimeChoosingItsClientJvm(const fs::path& directory) {
+    const fs::path test = fs::canonical(LAUNCHER_TEST_RUNTIME);
+    fs::create_directories(directory / "lib");
+    for (const fs::directory_entry& entry : fs::directory_iterator(test)) {
+        if (entry.path().filename() != "lib") {
+            fs::create_symlink(entry.path(), directory / entry.path().filename());
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(test / "lib")) {
+        const fs::path name = entry.path().filename();
+        if (name != "libjli.so" && name != "jvm.cfg") {
+            fs::create_symlink(entry.path(), directory / "lib" / name);
+        }
+    }
+    fs::copy_file(test / "lib" / "libjli.so", directory / "lib" / "libjli.so");
+    fs::create_directory_symlink(test / "lib" / "server", directory / "lib" / "client");
+    LauncherImage::writeFile(directory / "lib" / "jvm.cfg", "-client KNOWN\n-server KNOWN\n");
+    return directory;
+}
+
+// Where the runtime may choose another JVM than its server one, the launcher
+// cannot tell whether LD_LIBRARY_PATH begins with the chosen one's directory,
+// and counts on the runtime running the program again: here it does, for the
+// client JVM it chose, and the program gets its own arguments.
+TEST(LinuxLauncherRestart, RuntimeThatMayChooseAnotherJvmIsTakenToRunTheProgramAgain) {
+    const LauncherImage image;
+    const fs::path runtime = runtimeChoosingItsClientJvm(image.scratch() / "runtime");
+    image.linkRuntime(runtime);
+    image.writeConfig(mainJarConfig);
+    const RunResult result =
+        image.start({"q", "process"}, {{"LD_LIBRARY_PATH", (runtime / "lib/server").string()},
+                                       {"TARVIK_DEBUG", "true"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValues(result.out, "arg"), (std::vector<std::string>{"q", "process"}))
+        << describe(result);
+    EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
+    EXPECT_EQ(occurrences(result.err, "Started again by the Java runtime"), 1u) << describe(result);
+}
+
 // A JVM start mark whose process id is the launcher's only modulo 2^64 is not
 // the launcher's: it starts as usual.
 TEST(LinuxLauncherRestart, JvmStartMarkWithAnIdBeyondTheNumberRangeIsNotTaken) {
