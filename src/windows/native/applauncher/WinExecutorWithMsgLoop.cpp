@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <mutex>
+#include <utility>
 
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
@@ -19,11 +20,12 @@ HWND createStaticMessageWindow() {
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-// The exit code the worker stores, its failure and the handshake with the loop.
-// The waiting thread reads them only after the worker has ended.
+// The running child, the exit code the worker stores, its failure and the
+// handshake with the loop. The waiting thread reads them only after the worker
+// has ended.
 class ChildWait {
 public:
-    ChildWait(Executor& executor, HWND window) : executor(executor), window(window) {}
+    ChildWait(Executor::RunningChild& child, HWND window) : child(child), window(window) {}
 
     static DWORD WINAPI run(void* self) {
         static_cast<ChildWait*>(self)->waitForChild();
@@ -48,11 +50,11 @@ public:
 private:
     void waitForChild() {
         try {
-            exitCode = executor.execAndWaitForExit();
+            exitCode = Executor::waitForExit(std::move(child));
         } catch (...) {
-            // A child that could not be started or waited for is a failed launch:
-            // the waiting thread raises it again, so that the user sees it like
-            // any other failure.
+            // A child that could not be waited for is a failed launch: the waiting
+            // thread raises it again, so that the user sees it like any other
+            // failure.
             failure = std::current_exception();
         }
         try {
@@ -82,7 +84,7 @@ private:
         ExitProcess(1);
     }
 
-    Executor& executor;
+    Executor::RunningChild& child;
     const HWND window;
     int exitCode = 1;
     std::exception_ptr failure;
@@ -116,11 +118,20 @@ void dropPendingQuit() {
     }
 }
 
-int waitWithMessageLoop(Executor& executor, const WindowSystem& windows, HWND window) {
-    ChildWait wait(executor, window);
+template <class Function>
+void warnNoMessageLoop(const wchar_t* failure, Function* function, SysError::ErrorCode code) {
+    const SysError error{WideString(failure), systemFunctionAddress(function), code};
+    LOG_WARNING(tstrings::decodeUtf8(
+        combineMessages(error.what(), "The child is waited for without a message loop")));
+}
+
+int waitWithMessageLoop(Executor::RunningChild& child, const WindowSystem& windows, HWND window) {
+    ChildWait wait(child, window);
     ScopedHandle thread(CreateThread(nullptr, 0, &ChildWait::run, &wait, 0, nullptr));
     if (!thread) {
-        JP_THROW_SYS_ERROR(CreateThread, L"CreateThread() failed");
+        // The child runs already: it is not left for want of the loop.
+        warnNoMessageLoop(L"CreateThread() failed", CreateThread, SysError::lastErrorCode());
+        return Executor::waitForExit(std::move(child));
     }
     try {
         pumpMessages(windows, window);
@@ -140,13 +151,6 @@ int waitWithMessageLoop(Executor& executor, const WindowSystem& windows, HWND wi
     return wait.storedExitCode();
 }
 
-void warnNoMessageWindow(SysError::ErrorCode code) {
-    const SysError error(WideString(L"CreateWindowEx() failed"),
-                         systemFunctionAddress(CreateWindowExW), code);
-    LOG_WARNING(tstrings::decodeUtf8(
-        combineMessages(error.what(), "The child is waited for without a message loop")));
-}
-
 } // namespace
 
 const WindowSystem& systemWindows() {
@@ -155,12 +159,16 @@ const WindowSystem& systemWindows() {
 }
 
 int apply(Executor& executor, const WindowSystem& windows) {
+    // The child first: making the first window of a process loads the window
+    // system's libraries and may wait for the desktop, which takes about as long as
+    // the child's own start; the two overlap this way.
+    Executor::RunningChild child = executor.startRunning();
     const ScopedWindow window(windows.createMessageWindow());
     if (!window) {
-        warnNoMessageWindow(SysError::lastErrorCode());
-        return executor.execAndWaitForExit();
+        warnNoMessageLoop(L"CreateWindowEx() failed", CreateWindowExW, SysError::lastErrorCode());
+        return Executor::waitForExit(std::move(child));
     }
-    return waitWithMessageLoop(executor, windows, window.get());
+    return waitWithMessageLoop(child, windows, window.get());
 }
 
 } // namespace RunExecutorWithMsgLoop

@@ -53,8 +53,21 @@ public:
     // longer than Windows takes is refused before any child is made.
     ScopedHandle startProcess(ScopedHandle* threadSlot = nullptr) const;
 
-    // Starts the child, resumes it when suspended, waits for it to end and returns
-    // its 32-bit exit status as int.
+    // The handles of a started child; the process's is closed before the thread's.
+    struct RunningChild {
+        ScopedHandle thread;
+        ScopedHandle process;
+    };
+
+    // Starts the child (startProcess) and resumes it when it was created suspended.
+    RunningChild startRunning() const;
+
+    // Waits for the child to end and returns its 32-bit exit status as int; its
+    // handles are closed on every way out.
+    static int waitForExit(RunningChild child);
+
+    // Both in one: starts the child, resumes it when suspended, waits for it to end
+    // and returns its exit status.
     int execAndWaitForExit() const;
 
 private:
