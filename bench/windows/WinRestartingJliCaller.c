@@ -59,8 +59,8 @@ static int restart(const char* library) {
     memset(&limits, 0, sizeof(limits));
     limits.BasicLimitInformation.LimitFlags =
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
-    if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                         sizeof(limits))) {
+    if (!job ||
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
         return failed("making the job");
     }
     static wchar_t self[32768];

@@ -111,7 +111,8 @@ double quantile(std::vector<double> values, double q) {
     const double position = q * static_cast<double>(values.size() - 1);
     const size_t below = static_cast<size_t>(position);
     const size_t above = std::min(below + 1, values.size() - 1);
-    return values[below] + (position - static_cast<double>(below)) * (values[above] - values[below]);
+    return values[below] +
+           (position - static_cast<double>(below)) * (values[above] - values[below]);
 }
 
 std::wstring makeLauncherImage(const e2e::TempDirectory& temp, const std::wstring& name,
@@ -213,10 +214,10 @@ int main(int argc, char** argv) {
                             makeLauncherImage(temp, L"Quick" + wideSuffix, launchers[index],
                                               runtimeLibrary, "win.norestart=true\n"),
                             arguments});
-        variants.push_back({"restart" + suffix,
-                            makeLauncherImage(temp, L"Restart" + wideSuffix, launchers[index],
-                                              runtimeLibrary, ""),
-                            arguments});
+        variants.push_back(
+            {"restart" + suffix,
+             makeLauncherImage(temp, L"Restart" + wideSuffix, launchers[index], runtimeLibrary, ""),
+             arguments});
     }
 
     const auto times = timeInterleaved(variants, runs, e2e::Environment::cleanCopy(), workDir);

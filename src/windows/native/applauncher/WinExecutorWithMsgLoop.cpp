@@ -4,7 +4,6 @@
 
 #include <exception>
 #include <mutex>
-#include <utility>
 
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
@@ -25,7 +24,7 @@ HWND createStaticMessageWindow() {
 // has ended.
 class ChildWait {
 public:
-    ChildWait(Executor::RunningChild& child, HWND window) : child(child), window(window) {}
+    ChildWait(const Executor::WaitForChild& wait, HWND window) : wait(wait), window(window) {}
 
     static DWORD WINAPI run(void* self) {
         static_cast<ChildWait*>(self)->waitForChild();
@@ -50,7 +49,7 @@ public:
 private:
     void waitForChild() {
         try {
-            exitCode = Executor::waitForExit(std::move(child));
+            exitCode = wait();
         } catch (...) {
             // A child that could not be waited for is a failed launch: the waiting
             // thread raises it again, so that the user sees it like any other
@@ -84,7 +83,7 @@ private:
         ExitProcess(1);
     }
 
-    Executor::RunningChild& child;
+    const Executor::WaitForChild& wait;
     const HWND window;
     int exitCode = 1;
     std::exception_ptr failure;
@@ -125,13 +124,14 @@ void warnNoMessageLoop(const wchar_t* failure, Function* function, SysError::Err
         combineMessages(error.what(), "The child is waited for without a message loop")));
 }
 
-int waitWithMessageLoop(Executor::RunningChild& child, const WindowSystem& windows, HWND window) {
-    ChildWait wait(child, window);
+int waitWithMessageLoop(const Executor::WaitForChild& waitForChild, const WindowSystem& windows,
+                        HWND window) {
+    ChildWait wait(waitForChild, window);
     ScopedHandle thread(CreateThread(nullptr, 0, &ChildWait::run, &wait, 0, nullptr));
     if (!thread) {
         // The child runs already: it is not left for want of the loop.
         warnNoMessageLoop(L"CreateThread() failed", CreateThread, SysError::lastErrorCode());
-        return Executor::waitForExit(std::move(child));
+        return waitForChild();
     }
     try {
         pumpMessages(windows, window);
@@ -162,13 +162,15 @@ int apply(Executor& executor, const WindowSystem& windows) {
     // The child first: making the first window of a process loads the window
     // system's libraries and may wait for the desktop, which takes about as long as
     // the child's own start; the two overlap this way.
-    Executor::RunningChild child = executor.startRunning();
-    const ScopedWindow window(windows.createMessageWindow());
-    if (!window) {
-        warnNoMessageLoop(L"CreateWindowEx() failed", CreateWindowExW, SysError::lastErrorCode());
-        return Executor::waitForExit(std::move(child));
-    }
-    return waitWithMessageLoop(child, windows, window.get());
+    return executor.execAndWaitForExit([&windows](const Executor::WaitForChild& waitForChild) {
+        const ScopedWindow window(windows.createMessageWindow());
+        if (!window) {
+            warnNoMessageLoop(L"CreateWindowEx() failed", CreateWindowExW,
+                              SysError::lastErrorCode());
+            return waitForChild();
+        }
+        return waitWithMessageLoop(waitForChild, windows, window.get());
+    });
 }
 
 } // namespace RunExecutorWithMsgLoop

@@ -231,36 +231,32 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     return process;
 }
 
-Executor::RunningChild Executor::startRunning() const {
-    RunningChild child;
-    child.process = startProcess(&child.thread);
+int Executor::execAndWaitForExit(const WaitHandOver& handOver) const {
+    // Declared first, so closed last: the process handle goes before the thread's.
+    ScopedHandle thread;
+    const ScopedHandle process = startProcess(&thread);
+
     if (suspended) {
         LOG_TRACE(L"ResumeThread()");
-        if (ResumeThread(child.thread.get()) == static_cast<DWORD>(-1)) {
+        if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
             JP_THROW_SYS_ERROR(ResumeThread, L"ResumeThread() failed");
         }
     }
-    return child;
-}
-
-int Executor::waitForExit(RunningChild child) {
-    const HANDLE process = child.process.get();
-    if (WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
-        JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
-    }
-    DWORD exitCode = 0;
-    if (!GetExitCodeProcess(process, &exitCode)) {
-        JP_THROW_SYS_ERROR(GetExitCodeProcess, L"GetExitCodeProcess() failed");
-    }
-    const DWORD processId = GetProcessId(process);
-    if (processId == 0) {
-        JP_THROW_SYS_ERROR(GetProcessId, L"GetProcessId() failed.");
-    }
-    LOG_TRACE(L"Process with PID=" << processId << L" terminated. Exit code=" << exitCode);
-    // The child's 32-bit status, bit for bit.
-    return static_cast<int>(exitCode);
-}
-
-int Executor::execAndWaitForExit() const {
-    return waitForExit(startRunning());
+    const WaitForChild wait = [&process]() -> int {
+        if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
+            JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+        }
+        DWORD exitCode = 0;
+        if (!GetExitCodeProcess(process.get(), &exitCode)) {
+            JP_THROW_SYS_ERROR(GetExitCodeProcess, L"GetExitCodeProcess() failed");
+        }
+        const DWORD processId = GetProcessId(process.get());
+        if (processId == 0) {
+            JP_THROW_SYS_ERROR(GetProcessId, L"GetProcessId() failed.");
+        }
+        LOG_TRACE(L"Process with PID=" << processId << L" terminated. Exit code=" << exitCode);
+        // The child's 32-bit status, bit for bit.
+        return static_cast<int>(exitCode);
+    };
+    return handOver ? handOver(wait) : wait();
 }
