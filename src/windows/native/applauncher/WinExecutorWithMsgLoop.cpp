@@ -19,9 +19,9 @@ HWND createStaticMessageWindow() {
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-// The running child, the exit code the worker stores, its failure and the
-// handshake with the loop. The waiting thread reads them only after the worker
-// has ended.
+// The wait for the running child, the exit code the worker stores, its failure
+// and the handshake with the loop. The waiting thread reads them only after the
+// worker has ended.
 class ChildWait {
 public:
     ChildWait(const Executor::WaitForChild& wait, HWND window) : wait(wait), window(window) {}
@@ -136,8 +136,8 @@ int waitWithMessageLoop(const Executor::WaitForChild& waitForChild, const Window
     try {
         pumpMessages(windows, window);
     } catch (...) {
-        // The worker uses `wait`, the executor and the window: it must be done
-        // with them before the error leaves this frame.
+        // The worker uses `wait`, the child's handles and the window: it must be
+        // done with them before the error leaves this frame.
         wait.stopPosting();
         joinWorker(thread.get());
         dropPendingQuit();
