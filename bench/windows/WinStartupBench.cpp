@@ -15,9 +15,10 @@
 // that two builds of the launcher can be compared in one run. Every process starts
 // as from Explorer: no console and no standard handles. A message-only window of
 // this program's own holds the Wine desktop for the whole run: without one every
-// start would meet a desktop that is starting again.
+// start would meet a desktop that is starting again (--no-desktop measures that).
 //
-// usage: startup_bench [RUNS [LAUNCHER...]]   (default 40 runs, the build's launcher)
+// usage: startup_bench [--no-desktop] [RUNS [LAUNCHER...]]
+//        (default 40 runs, the build's launcher)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -173,18 +174,25 @@ void printRatio(const std::map<std::string, std::vector<double>>& times, const s
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 40;
+    int first = 1;
+    const bool desktop = !(argc > first && std::string(argv[first]) == "--no-desktop");
+    if (!desktop) {
+        ++first;
+    }
+    const int runs = argc > first ? std::atoi(argv[first]) : 40;
     if (runs < 1) {
         fail("RUNS must be at least 1");
     }
     std::vector<std::wstring> launchers;
-    for (int index = 2; index < argc; ++index) {
+    for (int index = first + 1; index < argc; ++index) {
         launchers.push_back(e2e::buildPath(argv[index]));
     }
     if (launchers.empty()) {
         launchers.push_back(e2e::buildPath(LAUNCHER_E2E_LAUNCHER));
     }
-    holdTheDesktop();
+    if (desktop) {
+        holdTheDesktop();
+    }
 
     const e2e::TempDirectory temp;
     const std::wstring runtimeLibrary = temp / L"runtime\\bin\\jli.dll";
@@ -222,8 +230,9 @@ int main(int argc, char** argv) {
 
     const auto times = timeInterleaved(variants, runs, e2e::Environment::cleanCopy(), workDir);
     std::printf("a JLI_Launch that returns at once, %d interleaved runs each after %d warm-up "
-                "rounds\n(wall clock median, first quartile, third quartile, min, max; ms):\n",
-                runs, warmupRounds);
+                "rounds, %s\n(wall clock median, first quartile, third quartile, min, max; ms):\n",
+                runs, warmupRounds,
+                desktop ? "the desktop held" : "no desktop held between the starts");
     for (const Variant& variant : variants) {
         const std::vector<double>& values = times.at(variant.name);
         std::printf("  %-18s %8.1f %8.1f %8.1f %8.1f %8.1f\n", variant.name.c_str(),
