@@ -196,8 +196,9 @@ WideString mappingMessage(const WideString& from, const WideString& to) {
     return message;
 }
 
-// The value with its references substituted and its escapes resolved; a value
-// that changed is traced.
+// The value with its references substituted and its escapes resolved. A value
+// that changed is traced here, not by the expander: the record belongs to the
+// configuration's expansion, and its position names this file and function.
 WideString expand_macros(const WideString& value, MacroExpander& expander) {
     WideString expanded = expander.expand(value);
     if (expanded != value) {
