@@ -292,6 +292,12 @@ class StartCheckTest(TempDirTest):
              self.image_args("linux", "--jar", needs_picocli, "--main-module", "com.example.cli", "--jlink-modules",
                              "com.example.cli"),
              "the application needs picocli (required by com.example.cli); picocli is not a module of the JDK"),
+            ("Windows JDK module missing from a Windows runtime",
+             self.image_args("windows-x64", "--jar", write_module_jar(
+                 self.inputs / "signer.jar", "signer", requires=["jdk.crypto.mscapi"], main_class="hello.Main"),
+                 "--main-module", "signer", "--runtime", self.runtime("win-base", "windows-x64")),
+             "lacks jdk.crypto.mscapi (required by signer); give a runtime that holds jdk.crypto.mscapi (jlink "
+             "--add-modules jdk.crypto.mscapi)"),
             ("jlink module typo",
              self.image_args("linux", "--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
                              "java.bse"),

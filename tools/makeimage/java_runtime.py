@@ -183,17 +183,23 @@ def linked_modules(args, inputs, names):
     return linked
 
 
+# JDK modules that only the Windows JDK has, known for a Windows image even when the installed JDK is Linux's.
+WINDOWS_ONLY_JDK_MODULES = {"jdk.crypto.mscapi"}
+
+
 def jdk_modules(args):
     """The names of the modules that a runtime for the image can be made of: the --jmods folder's, else the
-    installed JDK's; None when there is no JDK to ask."""
+    installed JDK's (with the Windows JDK's own for a Windows image); None when there is no JDK to ask."""
     if getattr(args, "jmods", None):
         return {p.name[:-5] for p in pathlib.Path(args.jmods).glob("*.jmod")}
     home = jdk_home()
     if home is None:
         return None
-    if (home / "jmods").is_dir():
-        return {p.name[:-5] for p in (home / "jmods").glob("*.jmod")}
-    return runtime_modules(home)
+    names = {p.name[:-5] for p in (home / "jmods").glob("*.jmod")} if (home / "jmods").is_dir() else \
+        runtime_modules(home)
+    if names is not None and args.target != "linux":
+        names |= WINDOWS_ONLY_JDK_MODULES
+    return names
 
 
 def check_runtime_holds(args, inputs, runtime, needs, linked_from=None):
