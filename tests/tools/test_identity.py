@@ -1,6 +1,7 @@
 """The application's identity in its Windows executable, and the launcher variants."""
 
 import struct
+import zlib
 
 import pe_fixture
 
@@ -105,6 +106,12 @@ class WindowsIdentityTest(TempDirTest):
         self.assertEqual(pe_fixture.header_field(after, "CheckSum"), pe_fixture.pe_checksum(after))
 
 
+def fixed_crc(png):
+    """PNG with the checksum of its header chunk made right again after an edit of the header."""
+    body = png[12:12 + 4 + 13]
+    return png[:29] + zlib.crc32(body).to_bytes(4, "big") + png[33:]
+
+
 class VariantAndIdentityRefusalTest(TempDirTest):
     """Launcher variant and identity options that cannot apply: message, exit code 1, nothing left."""
 
@@ -126,7 +133,11 @@ class VariantAndIdentityRefusalTest(TempDirTest):
         cursor = self.inputs / "cursor.cur"
         cursor.write_bytes(b"\0\0\2\0\1\0" + bytes(16))
         ansi_launcher = fake_launcher(self.tmp, "windows-arm64")
+        damaged = self.damaged_icons()
         return [
+            (f"damaged icon: {what}", (linux if what.startswith("linux") else windows) + ["--icon", path], message)
+            for what, (path, message) in damaged.items()
+        ] + [
             ("version with five parts", windows + ["--app-version", "1.2.3.4.5"], "starts with 5 numbers"),
             ("version with five parts and a label", windows + ["--app-version", "1.2.3.4.5-rc"],
              "starts with 5 numbers"),
@@ -159,6 +170,34 @@ class VariantAndIdentityRefusalTest(TempDirTest):
             ("utf8 with the ANSI launcher", self.base_args(launcher=ansi_launcher) + ["--utf8"],
              "is not the UTF-8 variant"),
         ]
+
+    def damaged_icons(self):
+        """Icons that Windows would show blank, each with a part of make-image's message."""
+        good = pe_fixture.png_image(16, 16, b"\x10\x20\x30\xff" * 256)
+        header_end = 8 + 8 + 13 + 4
+        bitmap = pe_fixture.bitmap_icon_image(16, b"\0\0\xff\xff")
+        bad_crc = bytearray(good)
+        bad_crc[header_end - 1] ^= 1
+        short_rows = pe_fixture.png_image(16, 16, b"\x10\x20\x30\xff" * 255)
+        short_rows = short_rows[:16] + (16).to_bytes(4, "big") + (16).to_bytes(4, "big") + short_rows[24:]
+        def file(name, content):
+            path = self.inputs / name
+            path.write_bytes(content)
+            return path
+        return {
+            "PNG cut after its header": (file("cut.png", good[:header_end]), "is cut short before its end chunk"),
+            "linux, PNG cut after its header": (file("cut2.png", good[:header_end]), "is cut short"),
+            "PNG of 8 bytes": (file("eight.png", good[:8]), "is cut short before its end chunk"),
+            "PNG with a wrong checksum": (file("crc.png", bytes(bad_crc)), "the checksum of its 'IHDR' chunk is wrong"),
+            "PNG whose pixel data is short": (file("short.png", fixed_crc(short_rows)), "bytes of its rows"),
+            "bitmap header without pixels": (file("bare.ico", pe_fixture.ico_file([(16, 16, 32, bitmap[:40])])),
+                                             "image 1 (16x16): its bitmap holds 40 of the 1064 bytes"),
+            "bitmap larger than its directory entry": (
+                file("mismatch.ico", pe_fixture.ico_file([(32, 32, 32, bitmap)])),
+                "image 1 is 16x16 pixels, but the file's directory says 32x32"),
+            "PNG in an icon file, cut short": (file("cutpng.ico", pe_fixture.ico_file([(16, 16, 32, good[:-12])])),
+                                               "image 1 (16x16): it is cut short before its end chunk"),
+        }
 
     def test_refusals(self):
         self.assert_each_refused(self.refusals())

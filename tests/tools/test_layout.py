@@ -62,6 +62,15 @@ class LayoutAndConfigurationTest(TempDirTest):
                     self.assertEqual((root / "app" / "Hello.cfg").read_bytes(), expected.encode("utf-8"))
                     self.assertEqual(result.stdout.strip(), str(root))
 
+    def test_names_that_only_start_like_device_names_are_taken(self):
+        launcher = fake_launcher(self.tmp, "windows-x64")
+        for name in ("CONSOLE", "Con-tool", "COM10", "nul_x", "LPT", "AUXILIARY.app", "x.CON"):
+            with self.subTest(name):
+                self.assert_image_ok(run_make_image("--name", name, "--target", "windows-x64", "--launcher", launcher,
+                                                    "--jar", self.jar("a.jar"), "--main-jar", "a.jar",
+                                                    "--output", self.out / name))
+                self.assertTrue((self.out / name / f"{name}.exe").is_file())
+
     def test_dotted_name_keeps_the_whole_name_for_the_configuration(self):
         for target, exe in (("linux", "my.app"), ("windows-arm64", "my.app.exe")):
             with self.subTest(target=target):
@@ -257,6 +266,27 @@ arguments=x=y
                 self.assertIn(f"launcher not found: {missing_build / 'build' / 'windows-arm64' / 'bin' / name}",
                               stderr.getvalue())
                 self.assertEqual(self.leftovers(), [])
+
+    def test_ansi_warns_of_characters_that_a_code_page_may_lack(self):
+        ansi, utf8 = fake_launcher(self.tmp, "windows-x64"), fake_launcher(self.tmp, "windows-x64", utf8=True)
+        for what, options, name, launcher, warnings in (
+                ("CJK name with --ansi", ["--ansi"], "李雷", ansi,
+                 ["the name '李雷' holds '李雷', which the --ansi launcher hands to Java in the machine's ANSI code "
+                  "page: where that lacks them Java gets '?' instead (Windows-1252, the Western one, does not hold "
+                  "them); leave --ansi out"]),
+                ("Western argument with --ansi", ["--ansi", "--argument", "Grüße"], "App", ansi,
+                 ["the argument 'Grüße' holds 'ßü'", "(Windows-1252, the Western one, holds them)"]),
+                ("CJK name, UTF-8 launcher", [], "李雷", utf8, []),
+                ("ASCII with --ansi", ["--ansi", "--argument", "plain"], "App", ansi, [])):
+            with self.subTest(what):
+                result = run_make_image("--name", name, "--target", "windows-x64", "--launcher", launcher, *options,
+                                        "--jar", self.jar("a.jar"), "--main-jar", "a.jar",
+                                        "--output", self.out / what.replace(" ", "-"))
+                self.assert_image_ok(result)
+                lines = [line for line in result.stderr.splitlines() if line.startswith("make-image: warning: ")]
+                self.assertEqual(len(lines), 1 if warnings else 0, result.stderr)
+                for warning in warnings:
+                    self.assertIn(warning, lines[0])
 
     def test_console_copies_the_console_variant(self):
         for target in ("windows-x64", "windows-arm64"):

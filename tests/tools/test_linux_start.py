@@ -7,7 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
-from imagetest import LINUX_LAUNCHER, compile_echo, compile_hello, run_make_image
+from imagetest import LINUX_LAUNCHER, compile_echo, compile_hello, fake_launcher, icon_file_fixture, run_make_image
+from makeimage import stamp
 
 
 @unittest.skipUnless(LINUX_LAUNCHER.is_file(),
@@ -68,26 +69,93 @@ class LinuxImageStartTest(unittest.TestCase):
         defaults = ["$HOME", "\\\\server\\share", "a\\$b", "x=y", "--exit=0"]
         root = self.make("Defaults", "--jar", self.plain_jar, "--main-class", "hello.Main",
                          *[w for a in defaults for w in ("--argument", a)])
-        result = self.start(root, "Defaults")
+        result = self.start(root, "Defaults", extra_env={"HOME": "/home/tester"})
+        self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
+        received = ["/home/tester", "\\server\\share", "a$b", "x=y", "--exit=0"]
+        self.assertEqual(result.stdout.decode("utf-8"),
+                         self.expected_output(root, "Defaults", received, root / "app" / "hello.jar"))
+
+    def values_and_expansions(self, root):
+        """Values given to --argument and --java-option, as configuration values, and what Java must receive of
+        each when the image at ROOT starts with HOME=/home/tester, TARVIK_X=x y and TARVIK_EMPTY= set."""
+        return [
+            ("plain", "plain"),
+            ("$APPDIR/lib", f"{root / 'app'}/lib"),
+            ("${ROOTDIR}/data", f"{root}/data"),
+            ("$BINDIR", str(root)),
+            ("$appdir", str(root / "app")),
+            ("${APPDIR}X", f"{root / 'app'}X"),
+            ("$APPDIRX", "$APPDIRX"),
+            ("$HOME/.app", "/home/tester/.app"),
+            ("${TARVIK_X}!", "x y!"),
+            ("[${TARVIK_EMPTY}]", "[]"),
+            ("$TARVIK_UNSET", "$TARVIK_UNSET"),
+            ("\\$HOME", "$HOME"),
+            ("price \\$5", "price $5"),
+            ("\\\\$APPDIR", "\\" + str(root / "app")),
+            ("$$APPDIR", "$" + str(root / "app")),
+            ("$$", "$$"),
+            ("a$", "a$"),
+            ("$1 ${unclosed", "$1 ${unclosed"),
+            ("C:\\Apps\\x.jar", "C:\\Apps\\x.jar"),
+            ("\\\\\\\\server\\share", "\\\\server\\share"),
+            ("\\\\server", "\\server"),
+            ("trailing\\", "trailing\\"),
+            ("ünïcødé $€", "ünïcødé $€"),
+        ]
+
+    def test_macros_and_escapes_reach_java_as_the_launcher_expands_them(self):
+        # The image's configuration is expanded by the real launcher; the Java program prints what it got.
+        root = self.tmp / "images" / "Macros"
+        cases = self.values_and_expansions(root)
+        options = [f"-Decho.{i:02}={given}" for i, (given, _) in enumerate(cases)]
+        self.make("Macros", "--jar", self.echo_jar, "--main-jar", "echo.jar",
+                  *[w for given, _ in cases for w in ("--argument", given)],
+                  *[w for o in options for w in ("--java-option", o)])
+        result = self.start(root, "Macros", extra_env={"HOME": "/home/tester", "TARVIK_X": "x y", "TARVIK_EMPTY": ""})
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
         self.assertEqual(result.stdout.decode("utf-8"),
-                         self.expected_output(root, "Defaults", defaults, root / "app" / "hello.jar"))
+                         "".join(f"arg: [{expanded}]\n" for _, expanded in cases)
+                         + "".join(f"echo.{i:02}: [{expanded}]\n" for i, (_, expanded) in enumerate(cases)))
 
-    # Literal texts given to --argument and --java-option, each of which the launcher's macro expansion
-    # must give back unchanged from what make-image wrote.
-    LITERALS = ["plain", "$HOME", "${APPDIR}", "a$", "$1 costs $$", "${unclosed \\$", "C:\\Apps\\x.jar",
-                "\\\\server\\share", "\\$", "\\\\$x", "trailing\\", "trailing\\\\", "\\", "a=b=c", "ünïcødé $€"]
-
-    def test_literal_values_reach_java_unchanged(self):
-        options = [f"-Decho.{i:02}={v}" for i, v in enumerate(self.LITERALS)]
-        root = self.make("Literal", "--jar", self.echo_jar, "--main-jar", "echo.jar",
-                         *[w for a in self.LITERALS for w in ("--argument", a)],
-                         *[w for o in options for w in ("--java-option", o)])
-        result = self.start(root, "Literal", extra_env={"x": "X"})
+    def test_an_image_with_its_identity_and_icon_kept_starts(self):
+        # The icon and the stamp lie beside the module in the folder that is the module path.
+        icon, _ = icon_file_fixture(self.tmp)
+        root = self.make("Identity", "--jar", self.modular_jar, "--main-module", "hello/hello.Main", "--icon", icon,
+                         "--app-version", "1.7.14-SNAPSHOT", "--product-name", "Hello Suite", "--vendor", "Example")
+        self.assertTrue((root / "app" / ".icon.ico").is_file())
+        self.assertEqual(stamp.read_stamp(root)["version"], "1.7.14-SNAPSHOT")
+        result = self.start(root, "Identity", "m")
         self.assertEqual(result.returncode, 0, result.stderr.decode(errors="replace"))
-        self.assertEqual(result.stdout.decode("utf-8"),
-                         "".join(f"arg: [{v}]\n" for v in self.LITERALS)
-                         + "".join(f"echo.{i:02}: [{v}]\n" for i, v in enumerate(self.LITERALS)))
+        self.assertEqual(result.stdout.decode("utf-8"), self.expected_output(root, "Identity", ["m"], ""))
+
+    def test_jlink_options_and_a_jmods_folder_reach_jlink(self):
+        jmods = pathlib.Path(os.path.realpath(shutil.which("jlink"))).parent.parent / "jmods"
+        root = self.tmp / "images" / "Options"
+        root.parent.mkdir(exist_ok=True)
+        result = run_make_image("--name", "Options", "--target", "linux", "--launcher", LINUX_LAUNCHER,
+                                "--jar", self.plain_jar, "--main-jar", "hello.jar", "--jlink-modules", "java.base",
+                                "--jlink-option", "--compress=2", "--jlink-option", "--no-man-pages",
+                                "--jmods", jmods, "--output", root)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # Without make-image's own --strip-debug and --no-header-files, jlink keeps the header files.
+        self.assertTrue((root / "runtime" / "include").is_dir())
+        self.assertFalse((root / "runtime" / "man").exists())
+        started = self.start(root, "Options", "x")
+        self.assertEqual(started.returncode, 0, started.stderr.decode(errors="replace"))
+        self.assertEqual(started.stdout.decode("utf-8"),
+                         self.expected_output(root, "Options", ["x"], root / "app" / "hello.jar"))
+
+    def test_jmods_of_another_platform_give_a_runtime_that_is_refused(self):
+        # This machine's jmods linked for a Windows image give a Linux runtime: refused, nothing left.
+        jmods = pathlib.Path(os.path.realpath(shutil.which("jlink"))).parent.parent / "jmods"
+        out = self.tmp / "refused"
+        result = run_make_image("--name", "Win", "--target", "windows-x64", "--launcher",
+                                fake_launcher(self.tmp, "windows-x64"), "--jar", self.plain_jar, "--main-jar",
+                                "hello.jar", "--jlink-modules", "java.base", "--jmods", jmods, "--output", out / "Win")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("is not a Java runtime for windows-x64: it has no bin\\jli.dll", result.stderr)
+        self.assertFalse(out.exists())
 
     def test_module_image_runs_the_main_module(self):
         root = self.make("HelloModule", "--jar", self.modular_jar, "--main-module", "hello/hello.Main")

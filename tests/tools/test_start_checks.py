@@ -1,8 +1,12 @@
 """Images that could not start are refused before anything is written."""
 
 import os
+import pathlib
+import shutil
+import subprocess
+import sys
 
-from imagetest import (CLASS_BYTES, ELF_MACHINE_NAMES, HOST_ELF_HEADER, TempDirTest, compile_hello,
+from imagetest import (CLASS_BYTES, MAKE_IMAGE, ELF_MACHINE_NAMES, HOST_ELF_HEADER, TempDirTest, compile_hello,
                        elf_header, fake_launcher, host_elf_machine, module_info_class, pe_header,
                        run_make_image, write_jar, write_module_jar)
 from makeimage import binaries, common, jars, java_runtime
@@ -162,9 +166,10 @@ class StartCheckTest(TempDirTest):
             # Refused after jlink made the runtime in the image being built.
             ("splash, jlink runtime of java.base",
              self.image_args("linux", *main_jar, "--splash", f["splash"], "--jlink-modules", "java.base"),
-             "the runtime that jlink made from --jlink-modules java.base lacks java.desktop (the splash screen "
+             "the runtime that jlink would make from --jlink-modules java.base lacks java.desktop (the splash screen "
              "needs it); add java.desktop to --jlink-modules"),
-        ] + self.library_refusals(f, main_jar) + self.module_refusals(f)
+        ] + (self.library_refusals(f, main_jar) + self.module_refusals(f) + self.class_path_refusals()
+                + self.near_miss_refusals(f))
 
     def library_refusals(self, f, main_jar):
         """Runtimes that lack a library that a start loads, or whose libraries are for another processor."""
@@ -194,6 +199,55 @@ class StartCheckTest(TempDirTest):
                              self.runtime("no-splash-x64", "windows-x64", modules=("java.base", "java.desktop"),
                                           splash=False)),
              "has no bin\\splashscreen.dll"),
+        ]
+
+    def class_path_refusals(self):
+        """Class-Path entries in the manifests of copied JARs that a start would not find."""
+        def jar_naming(name, class_path):
+            return write_jar(self.inputs / name, manifest=f"Manifest-Version: 1.0\r\nMain-Class: hello.Main\r\n"
+                                                           f"Class-Path: {class_path}\r\n\r\n")
+        absolute = jar_naming("viewer.jar", "/usr/share/java/commons-cli.jar")
+        url = jar_naming("url.jar", "file:/opt/lib/x.jar")
+        missing = jar_naming("missing.jar", "lib/picocli.jar")
+        helper = jar_naming("helper.jar", "../outside.jar")
+        return [
+            ("absolute Class-Path entry of the main JAR",
+             self.image_args("linux", "--jar", absolute, "--main-jar", "viewer.jar"),
+             "the JAR viewer.jar names /usr/share/java/commons-cli.jar in its manifest's Class-Path: an absolute "
+             "path or URL, which the image does not hold"),
+            ("URL in the Class-Path of a class path JAR",
+             self.image_args("windows-x64", "--jar", self.jar("app.jar"), "--jar", url, "--main-class",
+                             "hello.Main"), "the JAR url.jar names file:/opt/lib/x.jar"),
+            ("relative Class-Path entry not in the image",
+             self.image_args("linux", "--jar", missing, "--main-jar", "missing.jar"),
+             "names lib/picocli.jar in its manifest's Class-Path, which is not in the image (app/lib/picocli.jar); "
+             "give it with --jar (a folder lib that holds it)"),
+            ("Class-Path entry outside the application directory",
+             self.image_args("linux", "--jar", helper, "--main-jar", "helper.jar"),
+             "names ../outside.jar in its manifest's Class-Path, which is not in the image"),
+        ]
+
+    def near_miss_refusals(self, f):
+        """Main classes that differ from the application's in letter case or a letter: "did you mean"."""
+        swing = write_jar(self.inputs / "editor.jar", main_class="com.example.editor.Main",
+                          classes=("com.example.editor.Main", "com.example.editor.Frame"))
+        module = write_module_jar(self.inputs / "greeter.jar", "greeter", classes=("greet.Greeter",))
+        return [
+            ("main class in another letter case",
+             self.image_args("linux", "--jar", swing, "--main-class", "com.example.editor.main"),
+             "(did you mean com.example.editor.Main?)"),
+            ("main class with a letter missing",
+             self.image_args("linux", "--jar", swing, "--main-class", "com.example.edtor.Main"),
+             "(did you mean com.example.editor.Main?)"),
+            ("Main-Class with a typo",
+             self.image_args("linux", "--jar", write_jar(self.inputs / "typo.jar", main_class="hello.Mian"),
+                             "--main-jar", "typo.jar"), "(did you mean hello.Main?)"),
+            ("main class of a module with a typo",
+             self.image_args("linux", "--jar", module, "--main-module", "greeter/greet.greeter"),
+             "(did you mean greet.Greeter?)"),
+            ("main class that is near nothing",
+             self.image_args("linux", "--jar", swing, "--main-class", "org.other.Tool"),
+             "the main class org.other.Tool is not there (looked for org/other/Tool.class in: editor.jar)"),
         ]
 
     def module_refusals(self, f):
@@ -238,13 +292,62 @@ class StartCheckTest(TempDirTest):
              self.image_args("linux", "--jar", needs_picocli, "--main-module", "com.example.cli", "--jlink-modules",
                              "com.example.cli"),
              "the application needs picocli (required by com.example.cli); picocli is not a module of the JDK"),
+            ("Windows JDK module missing from a Windows runtime",
+             self.image_args("windows-x64", "--jar", write_module_jar(
+                 self.inputs / "signer.jar", "signer", requires=["jdk.crypto.mscapi"], main_class="hello.Main"),
+                 "--main-module", "signer", "--runtime", self.runtime("win-base", "windows-x64")),
+             "lacks jdk.crypto.mscapi (required by signer); give a runtime that holds jdk.crypto.mscapi (jlink "
+             "--add-modules jdk.crypto.mscapi)"),
             ("jlink module typo",
              self.image_args("linux", "--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
-                             "java.bse"), "neither the JDK's nor the application's: java.bse (did you mean java.base?)"),
+                             "java.bse"),
+             "neither the JDK's nor the application's: java.bse (did you mean java.base?)"),
         ]
 
     def test_refusals(self):
         self.assert_each_refused(self.refusals())
+
+    def test_checks_that_need_no_jlink_come_before_it(self):
+        # A JDK whose jlink only records that it ran, with the installed JDK's modules.
+        real = pathlib.Path(os.path.realpath(shutil.which("jlink"))).parent.parent
+        home = self.tmp / "jdk"
+        (home / "bin").mkdir(parents=True)
+        (home / "jmods").symlink_to(real / "jmods")
+        ran = self.tmp / "jlink-ran"
+        (home / "bin" / "jlink").write_text(f"#!/bin/sh\ntouch '{ran}'\nexit 1\n")
+        (home / "bin" / "jlink").chmod(0o755)
+        f = self.fixtures()
+        greet = write_module_jar(self.inputs / "greet.jar", "com.example.greet", main_class="hello.Main")
+        needs_picocli = write_module_jar(self.inputs / "cli.jar", "com.example.cli", requires=["picocli"],
+                                         main_class="hello.Main")
+        swing = ["--jar", f["swing"], "--main-module", "swing"]
+        for what, args, message in (
+                ("splash without java.desktop", ["--jar", f["jar"], "--main-jar", "app.jar", "--splash", f["splash"],
+                                                 "--jlink-modules", "java.base"], "lacks java.desktop"),
+                ("a module that requires java.desktop", swing + ["--jlink-modules", "java.base"],
+                 "lacks java.desktop (required by swing)"),
+                ("main module typo", ["--jar", greet, "--main-module", "com.example.gret", "--jlink-modules",
+                                      "java.base"], "is not one of your modules"),
+                ("a library module missing", ["--jar", needs_picocli, "--main-module", "com.example.cli",
+                                              "--jlink-modules", "com.example.cli"],
+                 "picocli is not a module of the JDK"),
+                ("a module name typo", ["--jar", greet, "--main-module", "com.example.greet", "--jlink-modules",
+                                        "java.bse"], "(did you mean java.base?)")):
+            with self.subTest(what):
+                result = subprocess.run([sys.executable, str(MAKE_IMAGE), *map(str, self.image_args("linux", *args))],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        env=dict(os.environ, JAVA_HOME=str(home)))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(ran.exists(), "jlink ran")
+                self.assertEqual(self.leftovers(), [])
+        # java.desktop that a linked module brings in counts: here make-image goes on to jlink.
+        result = subprocess.run([sys.executable, str(MAKE_IMAGE), *map(str, self.image_args(
+            "linux", *swing, "--jlink-modules", "java.se"))], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True, env=dict(os.environ, JAVA_HOME=str(home)))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("jlink failed", result.stderr)
+        self.assertTrue(ran.exists())
 
     def accepted(self):
         """(what, arguments, the notes expected as parts of their text)"""

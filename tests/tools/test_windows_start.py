@@ -66,8 +66,9 @@ class WindowsImageStartTest(unittest.TestCase):
     def test_configured_values_reach_jli_launch(self):
         jar = self.tmp / "hello.jar"
         write_jar(jar)
-        options = ["-Dprice=$5", "-Dshare=\\\\server\\$share", "-Dempty="]
-        arguments = ["$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}"]
+        # Given as configuration values: the launcher expands their macros and escapes.
+        options = ["-Dprice=\\$5", "-Dhome=$APPDIR\\data", "-Dshare=\\\\\\\\server\\share", "-Dempty="]
+        arguments = ["\\$HOME", "C:\\dir\\", "a\\$b", "x=y", "${APPDIR}", "$ROOTDIR", "$$ROOTDIR"]
         root = self.tmp / "Hello"
         result = run_make_image("--name", "Hello", "--target", WINDOWS_PRESET, "--launcher", WINDOWS_LAUNCHER,
                                 "--jar", jar, "--main-jar", "hello.jar", "--runtime", self.runtime,
@@ -75,9 +76,11 @@ class WindowsImageStartTest(unittest.TestCase):
                                 *[w for a in arguments for w in ("--argument", a)], "--output", root)
         self.assertEqual(result.returncode, 0, result.stderr)
         launcher = windows_path(root / "Hello.exe")
+        app, image = windows_path(root / "app"), windows_path(root)
         self.assertEqual(self.launch_arguments(root, "Hello"),
-                         [launcher, *options, "-Dtarvik.app-path=" + launcher,
-                          "-jar", windows_path(root / "app" / "hello.jar"), *arguments])
+                         [launcher, "-Dprice=$5", f"-Dhome={app}\\data", "-Dshare=\\\\server\\share", "-Dempty=",
+                          "-Dtarvik.app-path=" + launcher, "-jar", windows_path(root / "app" / "hello.jar"),
+                          "$HOME", "C:\\dir\\", "a$b", "x=y", app, image, "$" + image])
 
     def test_runtime_of_the_other_windows_processor_is_refused(self):
         # The build's own launcher and its stand-in runtime were accepted above; the same launcher with a

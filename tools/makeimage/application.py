@@ -6,12 +6,14 @@ lacks. Each check reads the files themselves; what cannot be read before the
 image is complete becomes a note."""
 
 import pathlib
+import posixpath
 import re
 import urllib.parse
 
-from .common import ImageError, TARGETS, check_copyable, is_absolute_for
+from .common import ImageError, TARGETS, check_copyable, check_windows_file_name, did_you_mean, is_absolute_for
 from .config import check_value
-from .jars import REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory, modules_of_entry, zip_names
+from .jars import (REQUIRES_STATIC_PHASE, class_file_name, holds_entry, manifest_attributes, modules_in_directory,
+                   modules_of_entry, zip_names)
 
 
 def java_feature(args):
@@ -39,6 +41,9 @@ def collect_inputs(args):
         name = check_value("the splash file name", pathlib.Path(args.splash).name)
         if name in inputs:
             raise ImageError(f"the splash image {name!r} has the name of a JAR or module")
+    if TARGETS[args.target][0]:
+        for name in list(inputs) + ([pathlib.Path(args.splash).name] if args.splash is not None else []):
+            check_windows_file_name("the file name", name)
     return inputs
 
 
@@ -140,7 +145,21 @@ def check_main_class(args, inputs):
     if unchecked:
         return [f"not checked: the main class {name} is in none of the image's class path entries; the entries "
                 + ", ".join(unchecked) + " lie outside the image or are not in it yet"]
-    raise ImageError(not_found_text(name, entries) + where_else(name, inputs, java_feature(args)))
+    raise ImageError(not_found_text(name, entries) + where_else(name, inputs, java_feature(args))
+                     + did_you_mean(name, class_names(inputs.values())))
+
+
+def class_names(paths):
+    """The classes of the JAR files and class directories PATHS, as names (hello.Main), for "did you mean"."""
+    names = set()
+    for path in paths:
+        if path.is_dir():
+            entries = [str(p.relative_to(path)).replace("\\", "/") for p in path.rglob("*.class")]
+        else:
+            entries = zip_names(path) or ()
+        names |= {e[:-6].replace("/", ".") for e in entries
+                  if e.endswith(".class") and not e.startswith("META-INF/") and "module-info" not in e}
+    return names
 
 
 def in_added_module(args, inputs, class_name):
@@ -183,7 +202,8 @@ def check_main_jar(args, inputs):
         return [f"not checked: the Main-Class {name} of {path.name} is not in it; its Class-Path entries "
                 + ", ".join(unchecked) + " lie outside the image or are not in it yet"]
     raise ImageError(f"the main JAR {path} names Main-Class {name}, which is in neither it nor its Class-Path "
-                     f"(looked for {class_file_name(name)})")
+                     f"(looked for {class_file_name(name)})" + did_you_mean(name, class_names(inputs.values()))
+                     + "; rebuild the JAR with the right --main-class, or give --main-class with --jar instead")
 
 
 def check_main_module(args, inputs):
@@ -204,7 +224,8 @@ def check_main_module(args, inputs):
                          f"give --main-module {name}/CLASS")
     if not holds_entry(module.path, class_file_name(main_class), java_feature(args)):
         raise ImageError(f"the main class {main_class} is not in the main module {name} ({module.path}; "
-                         f"looked for {class_file_name(main_class)})")
+                         f"looked for {class_file_name(main_class)})" + did_you_mean(main_class,
+                                                                                   class_names([module.path])))
     return required_from_runtime(module, modules), notes
 
 
@@ -226,14 +247,46 @@ def required_from_runtime(main, modules):
     return needs
 
 
+# A URL with a scheme (file:, http:) or a drive letter (C:) in a Class-Path entry.
+URL_SCHEME = re.compile(r"[A-Za-z][A-Za-z0-9+.-]*:")
+
+
+def copied_jar_files(inputs):
+    """The JAR files among the inputs; a file that is no ZIP archive is the main JAR check's to refuse."""
+    return [(name, path) for name, path in inputs.items()
+            if path.is_file() and name.lower().endswith(".jar") and zip_names(path) is not None]
+
+
+def check_class_path_attributes(args, inputs):
+    """Refuses a copied JAR whose manifest's Class-Path names what the image will not hold: Java puts those
+    entries on the class path, relative to the JAR's folder (app/), and a start finds nothing where an entry
+    names a path of the build machine or a JAR that was left out."""
+    for name, path in copied_jar_files(inputs):
+        for entry in manifest_attributes(path).get("class-path", "").split():
+            decoded = urllib.parse.unquote(entry)
+            if decoded.startswith("/") or URL_SCHEME.match(decoded):
+                raise ImageError(f"the JAR {name} names {entry} in its manifest's Class-Path: an absolute path or URL, "
+                                 "which the image does not hold and the user's machine may not have; give that JAR "
+                                 "with --jar and rebuild " + name + " with a Class-Path relative to it (Class-Path: "
+                                 + posixpath.basename(decoded.rstrip("/")) + "), or without one when you give "
+                                 "--main-class")
+            if image_entry("linux", decoded, inputs) is None:
+                raise ImageError(f"the JAR {name} names {entry} in its manifest's Class-Path, which is not in the "
+                                 f"image (app/{decoded}); give it with --jar"
+                                 + (" (a folder " + decoded.split("/")[0] + " that holds it)" if "/" in
+                                    decoded.strip("/") else "") + ", or rebuild " + name + " without that entry")
+
+
 def runtime_needs(args, inputs):
     """The modules that the runtime must hold ((module, why) pairs), and the notes of the checks so far."""
     needs, notes = [], []
     if args.main_module is not None:
         needs, notes = check_main_module(args, inputs)
     elif args.main_class is not None:
+        check_class_path_attributes(args, inputs)
         notes = check_main_class(args, inputs)
     else:
+        check_class_path_attributes(args, inputs)
         notes = check_main_jar(args, inputs)
     if args.splash is not None and "java.desktop" not in [m for m, _ in needs]:
         needs.append(("java.desktop", "the splash screen needs it"))

@@ -8,11 +8,12 @@ import sys
 import tempfile
 
 from .common import ImageError, TARGETS
-from .config import appdir_value, config_text, escape_value
+from .config import appdir_value, config_text, escape_value, value_warnings
 from .application import default_class_path
 from .java_runtime import check_runnable, link_runtime
 from .identity import write_identity
 from .request import check_request
+from .launcher_exe import ansi_warnings
 from .stamp import STAMP_NAME, read_stamp, stamp_text
 
 
@@ -113,8 +114,9 @@ def build_image(args, launcher, inputs, root):
         copy_input(source, app / name)
     if args.splash is not None:
         shutil.copy2(args.splash, app / pathlib.Path(args.splash).name)
-    text = config_text(application_entries(args, inputs), [escape_value(v) for v in args.java_option],
-                       [escape_value(v) for v in args.argument])
+    # JVM options and arguments are configuration values as given: their macros ($APPDIR, ${VAR}) and
+    # escapes (\\$ for a dollar, \\\\ for a backslash before one) are the launcher's to expand.
+    text = config_text(application_entries(args, inputs), list(args.java_option), list(args.argument))
     (app / (args.name + ".cfg")).write_bytes(text.encode("utf-8"))
     if args.package is not None:
         (app / ".package").write_bytes((args.package + "\n").encode("utf-8"))
@@ -163,6 +165,9 @@ def current_umask():
 def make_image(args):
     launcher, inputs = check_request(args)
     notes = check_runnable(args, launcher, inputs)
+    warnings = ansi_warnings(args, inputs)
+    warnings += [w for v in args.java_option for w in value_warnings("the JVM option", v)]
+    warnings += [w for v in args.argument for w in value_warnings("the argument", v)]
     output = pathlib.Path(os.path.abspath(args.output))
     sources = list(inputs.values()) + [pathlib.Path(p) for p in (args.runtime, args.splash, args.icon, launcher)
                                        if p is not None]
@@ -186,6 +191,8 @@ def make_image(args):
             with contextlib.suppress(OSError):
                 parent.rmdir()
         raise
+    for warning in warnings:
+        print(f"make-image: warning: {warning}", file=sys.stderr)
     for note in notes:
         print(f"make-image: note: {note}", file=sys.stderr)
     return output

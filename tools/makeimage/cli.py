@@ -75,7 +75,8 @@ def parse_args(argv):
                                "256x256 pixels; kept in the image as app/.icon.ico or app/.icon.png, and on Windows "
                                "the executable's icon (default: the launcher's icon)")
     add(identity, "--app-version", metavar="VERSION",
-                          help="the application's version: one to four numbers 0-65535 joined by '.', optionally followed by a "
+                          help="the application's version: one to four numbers 0-65535 joined by '.', optionally "
+                               "followed by a "
                                "label (1.7.14-SNAPSHOT); the numbers make the fixed file and product version "
                                "(1.7.14.0), the whole text their strings (default: 1.0)")
     add(identity, "--product-name", metavar="TEXT",
@@ -97,9 +98,14 @@ def parse_args(argv):
     add(parser, "--module-path", action="append", default=[], metavar="ENTRY",
                         help="module path entry; repeatable, in order")
     add(parser, "--java-option", action="append", default=[], metavar="OPTION",
-                        help="JVM option, one per use (--java-option -Xmx512m); repeatable")
+                        help="JVM option, one per use (--java-option -Xmx512m); repeatable. Written into the "
+                             "configuration as "
+                             "given, so its macros reach the launcher: $APPDIR, $BINDIR, $ROOTDIR, ${VAR} or $VAR "
+                             "of the environment; \\$ is a literal dollar and \\\\ one backslash "
+                             "(see docs/configuration.md)")
     add(parser, "--argument", action="append", default=[], metavar="ARG",
-                        help="default application argument, one per use; used when the launcher gets none; repeatable")
+                        help="default application argument, one per use; used when the launcher gets none; repeatable; "
+                             "macros and escapes as for --java-option")
     add(parser, "--splash", metavar="IMAGE", help="splash image to copy into app/")
     add(parser, "--package", metavar="NAME",
                         help="package name for the per-user configuration directories (writes app/.package)")

@@ -1,5 +1,7 @@
 """Writing the launcher configuration: values, escapes and the file's text."""
 
+import re
+
 from .common import ImageError, TARGETS, is_absolute_for
 
 
@@ -52,3 +54,23 @@ def config_text(application, java_options, arguments):
     lines += ["", "[ArgOptions]"]
     lines += [f"arguments={value}" for value in arguments]
     return "\n".join(lines) + "\n"
+
+
+# "$$" that is no escaped "$" followed by "$", and a pair of backslashes that stands alone before
+# anything but "$".
+DOUBLE_DOLLAR = re.compile(r"(?<!\\)\$\$")
+LONE_BACKSLASH_PAIR = re.compile(r"(?<!\\)\\\\(?![\\$])")
+
+
+def value_warnings(what, value):
+    """Warnings for escapes of a configuration value that are often meant as something else: "$$", which
+    is no escape (a "$" and what follows it), and a lone pair of backslashes, which is one backslash (as
+    at the start of a network path)."""
+    warnings = []
+    if DOUBLE_DOLLAR.search(value):
+        warnings.append(f"{what} '{value}' holds '$$', which the launcher reads as a '$' followed by what comes "
+                        "after it ($$APPDIR gives $ and the application directory); write \\$ for a literal dollar")
+    if LONE_BACKSLASH_PAIR.search(value):
+        warnings.append(f"{what} '{value}' holds '\\\\', which the launcher reads as one backslash; write "
+                        "\\\\\\\\ for two (a network path \\\\host\\share is written \\\\\\\\host\\share)")
+    return warnings

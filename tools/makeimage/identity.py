@@ -9,16 +9,9 @@ import shutil
 import struct
 import subprocess
 
-from .common import ImageError, REPO, TARGETS
+from .common import ImageError, REPO, TARGETS, check_windows_file_name
 from .config import check_value
-
-
-# Characters that no Windows file name may hold; "/" and "\" are refused for every target.
-WINDOWS_FORBIDDEN_NAME_CHARS = '<>:"|?*'
-
-
-# Device names that Windows does not give to files, with any extension.
-WINDOWS_DEVICE_NAMES = {"con", "prn", "aux", "nul"} | {f"{d}{n}" for d in ("com", "lpt") for n in range(1, 10)}
+from .icons import BITMAP_HEADER_SIZES, PNG_SIGNATURE, IconError, bitmap_size, png_size
 
 
 def check_name(target, name):
@@ -30,14 +23,7 @@ def check_name(target, name):
         raise ImageError(f"the application name {name!r} is not a file name")
     check_value("the application name", name)
     if TARGETS[target][0]:
-        bad = sorted(set(c for c in name if c in WINDOWS_FORBIDDEN_NAME_CHARS or ord(c) < 32))
-        if bad:
-            raise ImageError(f"the application name {name!r} holds characters that Windows file names cannot hold: "
-                             + " ".join(repr(c) for c in bad))
-        if name.endswith(" ") or name.endswith("."):
-            raise ImageError(f"the application name {name!r} ends in a blank or '.', which Windows drops")
-        if name.split(".")[0].lower() in WINDOWS_DEVICE_NAMES:
-            raise ImageError(f"the application name {name!r} is a Windows device name")
+        check_windows_file_name("the application name", name)
         if name.lower().endswith(".exe"):
             raise ImageError(f"give the application name without .exe (got {name!r}); the launcher gets .exe itself")
 
@@ -46,7 +32,6 @@ DEFAULT_APP_VERSION = "1.0"
 # The longest text written into the version block; its lengths are 16-bit byte counts.
 MAX_VERSION_TEXT = 1000
 ICO_SIGNATURE = b"\0\0\1\0"
-PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
 
 # The identity name of a side-by-side manifest: letters, digits, "." , "-" and "_" only.
@@ -169,10 +154,10 @@ def load_icon(path):
 
 
 def png_icon_image(path, data):
-    if len(data) < 33 or data[12:16] != b"IHDR":
-        raise ImageError(f"the PNG image {path} has no image header; it is damaged")
-    width = int.from_bytes(data[16:20], "big")
-    height = int.from_bytes(data[20:24], "big")
+    try:
+        width, height = png_size(data)
+    except IconError as error:
+        raise ImageError(f"the PNG image {path} is damaged: {error}; save it again from an image editor") from None
     if not (1 <= width <= 256 and 1 <= height <= 256):
         raise ImageError(f"the PNG image {path} is {width}x{height} pixels; an icon is at most 256x256 "
                          "(give a smaller PNG, or an .ico file with several sizes)")
@@ -192,8 +177,19 @@ def ico_images(path, data):
         image = data[offset:offset + size]
         if size == 0 or len(image) != size:
             raise ImageError(f"the icon file {path} is damaged: image {index + 1} lies outside the file")
-        if not (image.startswith(PNG_SIGNATURE) or image[:4] == (40).to_bytes(4, "little")):
-            raise ImageError(f"the icon file {path} is damaged: image {index + 1} is neither a bitmap nor a PNG")
+        try:
+            if image.startswith(PNG_SIGNATURE):
+                found = png_size(image)
+            elif image[:4] in [n.to_bytes(4, "little") for n in BITMAP_HEADER_SIZES]:
+                found = bitmap_size(image)[:2]
+            else:
+                raise IconError("it is neither a bitmap nor a PNG")
+        except IconError as error:
+            raise ImageError(f"the icon file {path} is damaged: image {index + 1} ({width or 256}x{height or 256}): "
+                             f"{error}; save the icon again from an icon editor") from None
+        if found != (width or 256, height or 256):
+            raise ImageError(f"the icon file {path} is damaged: image {index + 1} is {found[0]}x{found[1]} pixels, "
+                             f"but the file's directory says {width or 256}x{height or 256}")
         images.append(icon_image(width or 256, height or 256, colors, planes, bit_count, image))
     return images
 

@@ -1,16 +1,18 @@
 """The Java runtime of the image: a given runtime's checks, and the one that jlink makes."""
 
-import difflib
+import functools
 import os
 import pathlib
 import re
 import shutil
 import subprocess
 import sys
+import zipfile
 
-from .common import ImageError, PE_MACHINES, check_copyable
+from .common import ImageError, PE_MACHINES, check_copyable, did_you_mean
 from .binaries import elf_kind, elf_kind_text, pe_machine, pe_machine_text, read_head
 from .application import copied_modules, runtime_needs
+from .jars import MAX_ENTRY_SIZE, parse_module_info
 
 
 # The files of a runtime that a start needs, by target: the Java launcher library, which the launcher
@@ -137,25 +139,67 @@ def jdk_home():
         return None
 
 
+def jmods_folder(args):
+    """The folder of the .jmod files that jlink links from: --jmods, else the installed JDK's, or None."""
+    if getattr(args, "jmods", None):
+        return pathlib.Path(args.jmods)
+    home = jdk_home()
+    return home / "jmods" if home is not None and (home / "jmods").is_dir() else None
+
+
+@functools.lru_cache(maxsize=None)
+def jmod_requires(path):
+    """The modules that the module of the .jmod file PATH requires, or None when it cannot be read. A .jmod
+    file is a ZIP archive behind a short header; its module-info.class lies in classes/."""
+    try:
+        with zipfile.ZipFile(path) as archive:
+            with archive.open("classes/module-info.class") as stream:
+                data = stream.read(MAX_ENTRY_SIZE + 1)
+        return [name for name, _ in parse_module_info(data)[2]]
+    except (zipfile.BadZipFile, KeyError, OSError, ValueError, IndexError, EOFError):
+        return None
+
+
+def linked_modules(args, inputs, names):
+    """The modules that jlink links for --jlink-modules NAMES: those and all that they require, through the
+    JDK's modules and the application's; None when a JDK module cannot be read."""
+    folder = jmods_folder(args)
+    application = copied_modules(args, inputs)
+    linked, pending = set(), list(names)
+    while pending:
+        name = pending.pop()
+        if name in linked:
+            continue
+        linked.add(name)
+        if name in application:
+            pending += [r for r, _ in application[name].requires]
+        elif folder is not None and (folder / f"{name}.jmod").is_file():
+            requires = jmod_requires(folder / f"{name}.jmod")
+            if requires is None:
+                return None
+            pending += requires
+        else:
+            return None
+    return linked
+
+
+# JDK modules that only the Windows JDK has, known for a Windows image even when the installed JDK is Linux's.
+WINDOWS_ONLY_JDK_MODULES = {"jdk.crypto.mscapi"}
+
+
 def jdk_modules(args):
     """The names of the modules that a runtime for the image can be made of: the --jmods folder's, else the
-    installed JDK's; None when there is no JDK to ask."""
+    installed JDK's (with the Windows JDK's own for a Windows image); None when there is no JDK to ask."""
     if getattr(args, "jmods", None):
         return {p.name[:-5] for p in pathlib.Path(args.jmods).glob("*.jmod")}
     home = jdk_home()
     if home is None:
         return None
-    if (home / "jmods").is_dir():
-        return {p.name[:-5] for p in (home / "jmods").glob("*.jmod")}
-    return runtime_modules(home)
-
-
-def did_you_mean(name, candidates):
-    """" (did you mean X?)" for the candidate nearest to NAME, or "" when none is near."""
-    candidates = sorted(set(candidates))
-    same_case = [c for c in candidates if c.lower() == name.lower() and c != name]
-    near = same_case or difflib.get_close_matches(name, candidates, n=1, cutoff=0.75)
-    return f" (did you mean {near[0]}?)" if near else ""
+    names = {p.name[:-5] for p in (home / "jmods").glob("*.jmod")} if (home / "jmods").is_dir() else \
+        runtime_modules(home)
+    if names is not None and args.target != "linux":
+        names |= WINDOWS_ONLY_JDK_MODULES
+    return names
 
 
 def check_runtime_holds(args, inputs, runtime, needs, linked_from=None):
@@ -239,6 +283,12 @@ def check_jlink_modules(args, inputs, needs):
     if foreign:
         raise ImageError("the application needs " + "; ".join(f"{m} ({why})" for m, why in needs if m in foreign)
                          + "; " + module_remedy(args, inputs, foreign, True))
+    linked = linked_modules(args, inputs, names)
+    missing = [(m, why) for m, why in needs if linked is not None and m not in linked]
+    if missing:
+        raise ImageError(f"the runtime that jlink would make from --jlink-modules {args.jlink_modules} lacks "
+                         + "; ".join(f"{m} ({why})" for m, why in missing) + "; "
+                         + module_remedy(args, inputs, [m for m, _ in missing], True))
 
 
 def check_runnable(args, launcher, inputs):

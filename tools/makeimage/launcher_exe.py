@@ -1,5 +1,7 @@
 """The launcher executable to copy: the build's variant for the target, or a given one checked."""
 
+import pathlib
+
 from .common import ImageError, PE_MACHINES, REPO, TARGETS
 from .binaries import PE_SUBSYSTEM_CONSOLE, pe_machine, pe_subsystem
 
@@ -65,3 +67,33 @@ def check_launcher(target, path):
     if machine != PE_MACHINES[target]:
         raise ImageError(f"the launcher {path} is built for another machine (PE machine 0x{machine:04X}), "
                          f"not for {target}")
+
+
+def ansi_warnings(args, inputs):
+    """With --ansi, the values that reach Java through the ANSI code page and hold characters beyond ASCII:
+    each reaches Java only on a machine whose code page holds all of them, and as "?" elsewhere."""
+    if not TARGETS[args.target][0] or not args.ansi:
+        return []
+    values = [("the name", args.name)] + [("the file name", name) for name in inputs]
+    values += [("the splash file name", pathlib.Path(args.splash).name)] if args.splash is not None else []
+    values += [("the JVM option", v) for v in args.java_option] + [("the argument", v) for v in args.argument]
+    values += [("the class path entry", v) for v in args.class_path]
+    values += [("the module path entry", v) for v in args.module_path]
+    warnings = []
+    for what, value in values:
+        beyond = "".join(sorted(set(c for c in value if ord(c) > 127)))
+        if beyond:
+            western = "holds" if all(can_encode(c, "cp1252") for c in beyond) else "does not hold"
+            warnings.append(f"{what} {value!r} holds {beyond!r}, which the --ansi launcher hands to Java in the "
+                            f"machine's ANSI code page: where that lacks them Java gets '?' instead (Windows-1252, "
+                            f"the Western one, {western} them); leave --ansi out for the UTF-8 launcher, which hands "
+                            "over every character")
+    return warnings
+
+
+def can_encode(text, encoding):
+    try:
+        text.encode(encoding)
+        return True
+    except UnicodeEncodeError:
+        return False

@@ -7,12 +7,10 @@ refuses manifests that the other takes, and what either refuses cannot start:
 - The native reader sees the text up to its first NUL byte and its main section
   up to the first blank line. Each line there must be "Name: value", with a
   blank after the colon ("Invalid or corrupt jarfile" otherwise).
-- The class library reads lines of at most 512 bytes with their line end, in
-  blocks of 8192 bytes; a last line without a line end is dropped (so its
-  attribute is lost), and a CR that ends a block ends the line even when an LF
-  follows in the next block. A name is 1 to 70 letters, digits, "-" or "_"; a
-  value follows ": ". After the main section each section starts with a
-  "Name: " line.
+- The class library reads lines of at most 512 bytes with their line end; a
+  last line without a line end is dropped (so its attribute is lost). A name
+  is 1 to 70 letters, digits, "-" or "_"; a value follows ": ". After the
+  main section each section starts with a "Name: " line.
 
 Where they part, the refusal says what `java -jar` would say.
 """
@@ -21,8 +19,6 @@ import re
 
 # The longest line, line end included, that the class library reads.
 LINE_BUFFER = 512
-# The blocks in which the class library reads the manifest; a line end split by one ends the line early.
-READ_BLOCK = 8192
 ATTRIBUTE_NAME = re.compile(rb"[A-Za-z0-9_-]{1,70}")
 
 CORRUPT = 'java -jar says "Invalid or corrupt jarfile"'
@@ -73,28 +69,22 @@ def skip_line_end(text, end):
 
 
 def class_library_lines(data):
-    """The lines that the class library reads, each with its line end, as it splits them."""
+    """The lines that the class library reads, each with its line end (CRLF, LF or CR), at most LINE_BUFFER
+    bytes each: a longer line is cut there, without a line end."""
     position = 0
     while position < len(data):
-        block_end = (position // READ_BLOCK + 1) * READ_BLOCK
-        line = bytearray()
-        while True:
-            if position >= len(data):
-                return  # a line without a line end is dropped
-            limit = min(block_end, len(data), position + LINE_BUFFER - len(line))
-            end = position
-            while end < limit and data[end] not in b"\r\n":
+        limit = min(len(data), position + LINE_BUFFER)
+        end = position
+        while end < limit and data[end] not in b"\r\n":
+            end += 1
+        if end == len(data):
+            return  # a line without a line end is dropped
+        if end < limit:
+            end += 1
+            if data[end - 1] == 0x0D and end < len(data) and data[end] == 0x0A and end < limit:
                 end += 1
-            if end < limit:
-                end += 1
-                if data[end - 1] == 0x0D and end < limit and data[end] == 0x0A:
-                    end += 1
-            line += data[position:end]
-            position = end
-            if line[-1:] in (b"\r", b"\n") or len(line) == LINE_BUFFER:
-                break
-            block_end += READ_BLOCK
-        yield bytes(line)
+        yield data[position:end]
+        position = end
 
 
 def class_library_attributes(data):

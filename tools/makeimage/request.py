@@ -2,7 +2,7 @@
 
 import pathlib
 
-from .common import ImageError, TARGETS
+from .common import ImageError, TARGETS, check_windows_file_name
 from .config import check_value
 from .application import collect_inputs
 from .java_runtime import OWN_JLINK_OPTIONS, check_runtime
@@ -22,7 +22,8 @@ def check_jlink_request(args):
     if args.jlink_modules is None:
         given = [o for o, v in (("--jlink-option", args.jlink_option), ("--jmods", args.jmods)) if v]
         if given:
-            raise ImageError(", ".join(given) + " tell jlink how to make the runtime; give --jlink-modules too")
+            raise ImageError(", ".join(given) + (" tells" if len(given) == 1 else " tell")
+                             + " jlink how to make the runtime; give --jlink-modules too")
         return
     if not [m for m in args.jlink_modules.split(",") if m.strip()]:
         raise ImageError("--jlink-modules names no module")
@@ -56,6 +57,9 @@ def check_request(args):
             raise ImageError(f"{what} is empty")
     if args.package is not None:
         check_package(args.package)
+        if TARGETS[args.target][0]:
+            # It names a folder in %LOCALAPPDATA% and %APPDATA%.
+            check_windows_file_name("the package name", args.package)
     if args.splash is not None and not pathlib.Path(args.splash).is_file():
         raise ImageError(f"splash image not found: {args.splash}")
     if args.runtime is not None:

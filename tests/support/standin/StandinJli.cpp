@@ -18,8 +18,8 @@
 //   STANDIN_STDERR_HEX    bytes given as hex digits, written to standard error after
 //                         the text, for bytes no variable can hold (NUL, UTF-16)
 //   STANDIN_CLOSE_STDERR  when set, closes standard error after writing to it
-//   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_GOES_ON_AFTER,
-//   STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
+//   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_STEP_PAUSE_MS,
+//   STANDIN_GOES_ON_AFTER, STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
 //                         (StandinShutdownWin.cpp)
 //
 // The report has one "key=value" line per fact. Texts are written as the hex

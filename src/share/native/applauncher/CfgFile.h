@@ -1,44 +1,13 @@
 // CfgFile.h - the parsed launcher configuration file, its lookups, and the
-// expansion of the macro references in its values.
+// expansion of the macro references in its values (CfgMacros.h).
 #pragma once
 
 #include <map>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "CfgMacros.h"
 #include "tstrings.h"
-
-// Macro name to value. Names ignore letter case, so APPDIR answers $appdir.
-using Macros = std::map<WideString, WideString, tstrings::LessIgnoringCase>;
-
-// One piece of a configuration value, with its text exactly as written there.
-// The texts of a value's tokens, joined in order, give back the value.
-class MacroToken {
-public:
-    enum class Kind {
-        Text,  // literal characters
-        Macro, // "$NAME" or "${NAME}", "$" and braces included
-        Escape // "\\" or "\$"
-    };
-
-    MacroToken(Kind kind, WideString text) : tokenKind(kind), tokenText(std::move(text)) {}
-
-    Kind kind() const { return tokenKind; }
-    const WideString& text() const { return tokenText; }
-
-    // The referenced name of a Macro token: the text after "$", or between the
-    // braces of the braced form (possibly empty). Empty for other kinds.
-    WideString macroName() const;
-
-    // Splits a value into tokens; no token has empty text, and adjacent literal
-    // characters form one Text token.
-    static std::vector<MacroToken> tokenize(const WideString& value);
-
-private:
-    Kind tokenKind;
-    WideString tokenText;
-};
 
 class CfgFile {
 public:
@@ -96,12 +65,24 @@ public:
 
     // Reads the file (UTF-8, lines split at LF, a CR before the LF dropped).
     // Values come back unexpanded. Raises on a file that cannot be opened or read
-    // to its end, and on a "[" line without "]".
+    // to its end, and on a "[" line without "]". A value that holds a NUL is
+    // kept, with its line, and refused only when the start reads it
+    // (readProperty).
     static CfgFile load(const WideString& path);
 
     // The properties of the section, or an empty set that lives as long as this
     // object when the file had no such section.
     const Properties& getProperties(const SectionName& section) const;
+
+    // How a reader takes a property's values.
+    enum class Reading { LastValue, EveryValue };
+
+    // The property of the section as the start reads it, or null when it is not
+    // configured. The JVM takes its arguments, and the system its paths, as C
+    // strings, which would end at a NUL: a value that the reading takes and that
+    // holds one raises the parse error of its line.
+    const Property* readProperty(const SectionName& section, const PropertyName& property,
+                                 Reading reading) const;
 
     // Replaces all values of the property; creates the section when absent.
     CfgFile& setPropertyValue(const SectionName& section, const PropertyName& property,
@@ -122,6 +103,15 @@ public:
     // The last value: "true" in any letter case, or a leading non-zero integer.
     static bool asBoolean(const Property& property);
 
+    // A stored value that holds a NUL: its place among the property's values and
+    // the line of the file that gave it.
+    struct NulValue {
+        SectionName section;
+        PropertyName property;
+        size_t index;
+        size_t lineNumber;
+    };
+
 private:
     using Sections = std::map<SectionName, Properties>;
 
@@ -131,4 +121,7 @@ private:
 
     Sections sections;
     Properties emptyProperties;
+    // The file read, and its values that hold a NUL, in the order of their lines.
+    WideString path;
+    std::vector<NulValue> nulValues;
 };

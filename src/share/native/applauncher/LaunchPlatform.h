@@ -9,6 +9,8 @@
 #include "Dll.h"
 #include "tstrings.h"
 
+class Jvm;
+
 namespace LaunchPlatform {
 
 // Where a user's own configuration of a package may lie: under the directory
@@ -27,7 +29,8 @@ const std::vector<UserConfigRoot>& userConfigRoots();
 
 // The path by which the launcher at `launcherPath` starts itself again: the path
 // itself, or on Windows its short form when the path is too long to start a
-// program by (raised when it has none). The restarted instance knows itself by it.
+// program by (raised when it has none). The restarted instance still knows itself
+// by `launcherPath`, which SysInfo::executablePath gives it in its long form.
 WideString restartProgramOf(const WideString& launcherPath);
 
 // Starts the launcher at `launcherPath` again by `program`, in the environment as
@@ -44,9 +47,9 @@ WideString restartProgramOf(const WideString& launcherPath);
 unsigned long long restartingProcessId();
 unsigned long long processIdOfRestarter();
 
-// What this process needs before it loads the runtime whose Java launcher
-// library lies at `libraryPath`.
-void prepareInProcessStart(const WideString& libraryPath);
+// What this process needs before it loads the runtime of the start `jvm` and
+// starts it.
+void prepareInProcessStart(const Jvm& jvm);
 
 // Continues the JVM start that this process began before the Java runtime ran
 // the program again in the same process (Linux's runtime does so to put its own

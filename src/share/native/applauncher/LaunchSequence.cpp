@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "AppLauncher.h"
 #include "CfgFile.h"
@@ -22,12 +23,15 @@
 namespace {
 
 // Set by a launcher for the instance it restarts, to "<process id>:<path of the
-// executable>", and removed by that instance as soon as it starts. The library
-// search variable cannot always tell the restarted instance (an application
-// directory whose name holds the list separator, a value too long to be read
-// back), and a launcher that the Java application starts later must decide
-// afresh. The process id is the restarter's: a mark that anyone else left or set
-// would skip the restart, and with it the extended library search path.
+// executable>", and removed by that instance as soon as it starts. The path is
+// the launcher's own as both instances know it, not the one the restart starts it
+// by (on Windows the short form of a path too long to start by), compared as the
+// platform compares file names. The library search variable cannot always tell
+// the restarted instance (an application directory whose name holds the list
+// separator, a value too long to be read back), and a launcher that the Java
+// application starts later must decide afresh. The process id is the
+// restarter's: a mark that anyone else left or set would skip the restart, and
+// with it the extended library search path.
 const wchar_t* const restartMarker = L"TARVIK_LAUNCHER_RESTARTED";
 
 WideString restartMarkOf(const WideString& launcherPath) {
@@ -40,7 +44,8 @@ bool isOwnRestartMark(const WideString& value, const WideString& launcherPath,
     unsigned long long processId = 0;
     if (!tstrings::readDecimal(value, position, processId) || position == value.size() ||
         value[position] != L':' ||
-        value.compare(position + 1, WideString::npos, launcherPath) != 0) {
+        !tstrings::equalsText(std::wstring_view(value).substr(position + 1), launcherPath,
+                              PlatformConventions::fileNameComparison())) {
         return false;
     }
     // Asked last: on Windows it looks the parent process up.
@@ -97,12 +102,12 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
 void launchApp(const WideString& launcherPath, const StringArray& args) {
     LaunchPlan plan = planLaunch(launcherPath, args, &LaunchPlatform::processIdOfRestarter);
     if (plan.restart) {
-        SysInfo::setEnvVariable(restartMarker, restartMarkOf(plan.restartProgram));
+        SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
         plan.jvm->applyEnvironment();
         plan.jvm.reset();
         LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args);
     }
-    LaunchPlatform::prepareInProcessStart(plan.jvm->libraryPath());
+    LaunchPlatform::prepareInProcessStart(*plan.jvm);
     loadRuntimeAndLaunch(*plan.jvm);
 }
 
@@ -117,9 +122,10 @@ bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {
     if (launcher.isRestarted() || launcher.libEnvVariableContainsAppDir()) {
         return false;
     }
-    const CfgFile::Properties& application = cfg.getProperties(CfgFile::SectionName::Application);
-    const auto noRestart = application.find(CfgFile::PropertyName::winNoRestart);
-    if (noRestart == application.end()) {
+    const CfgFile::Property* noRestart =
+        cfg.readProperty(CfgFile::SectionName::Application, CfgFile::PropertyName::winNoRestart,
+                         CfgFile::Reading::LastValue);
+    if (!noRestart) {
         return true;
     }
     const bool forbidden = CfgFile::asBoolean(*noRestart);
