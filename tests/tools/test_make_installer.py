@@ -9,6 +9,7 @@ import tempfile
 import unittest
 
 import pe_fixture
+from imagetest import tree_snapshot
 from installer_fixture import (REPO, TestCertificates, compile_hello, copy_image, extract_msi, first_section_offset,
                                make_image, msi_properties, msi_summary, msi_table, read_stamp, recording_tools,
                                run_installer, verify, write_jar, write_stamp)
@@ -137,6 +138,26 @@ class InstallerRefusalTest(InstallerTest):
         for what, args, message in cases:
             with self.subTest(what):
                 self.assert_refused(["--image", image, *args], message)
+
+    def test_an_output_inside_the_image_is_refused(self):
+        windows = self.windows_image()
+        linux = self.tmp / "linux-image"
+        (linux / "app").mkdir(parents=True)
+        (linux / "hello").write_bytes(b"\x7fELF\x02\x01\x01" + bytes(11) + (62).to_bytes(2, "little") + bytes(44))
+        write_stamp(linux, tool="make-image", name="hello", target="linux", launcher="hello", version="1.0")
+        (self.tmp / "link-to-app").symlink_to(windows / "app")
+        cases = [("msi in the image's app folder", windows, "msi", windows / "app" / "Hello.msi"),
+                 ("msi in the image's root", windows, "msi", windows / "Hello.msi"),
+                 ("msi through a link into the image", windows, "msi", self.tmp / "link-to-app" / "Hello.msi"),
+                 ("deb in the image's app folder", linux, "deb", linux / "app" / "hello.deb")]
+        for what, image, kind, output in cases:
+            with self.subTest(what):
+                before = tree_snapshot(image)
+                result = run_installer("--image", image, "--type", kind, "--output", output)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("lies inside the image", result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr[:2000])
+                self.assertEqual(tree_snapshot(image), before)
 
     def test_help_names_every_option(self):
         result = run_installer("--help")

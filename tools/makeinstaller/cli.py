@@ -91,6 +91,11 @@ def make(args):
     check_options(args)
     found = image.read(args.image)
     output = pathlib.Path(os.path.abspath(args.output))
+    # A package written into the image would be packed into the next one, and a Debian package's copy of the
+    # image would copy its own work folder without end.
+    if found.root in pathlib.Path(os.path.realpath(output)).parents:
+        raise InstallerError(f"the output {output} lies inside the image {found.root}; write the package "
+                             "beside the image")
     if args.type == "deb":
         check_output(output, args.replace)
         return [deb.build(found, output, args.package_name, args.maintainer, args.usr_bin_link)]
