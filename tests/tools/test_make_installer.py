@@ -426,6 +426,25 @@ class SigningTest(InstallerTest):
         passed, output = verify(msi, self.certificates.ca)
         self.assertTrue(passed, output)
 
+    def test_an_empty_password_is_one(self):
+        # A PKCS#12 file may have the empty password; an empty variable given for one that has another is
+        # the wrong password.
+        empty = self.tmp / "empty-password.p12"
+        certificates = self.certificates
+        certificates.openssl("pkcs12", "-export", "-in", certificates.dir / "code.pem", "-inkey",
+                             certificates.dir / "code.key", "-out", empty, "-passout", "pass:")
+        env = dict(os.environ, TEST_SIGNING_PASSWORD="")
+        msi = self.out / "Hello.msi"
+        image = self.windows_image()
+        result = run_installer("--image", image, "--type", "msi", "--output", msi,
+                               *self.sign_args(certificates.code_signing, "env"), env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the password does not open the certificate file", result.stderr)
+        self.assertEqual(sorted(p.name for p in self.out.iterdir()), [])
+        self.installer("--image", image, "--type", "msi", "--output", msi, *self.sign_args(empty, "env"), env=env)
+        passed, output = verify(msi, certificates.ca)
+        self.assertTrue(passed, output)
+
     def test_certificates_that_cannot_sign_are_refused_with_the_reason(self):
         image = self.windows_image()
         wrong = self.tmp / "wrong-password"

@@ -49,7 +49,7 @@ def parse_args(argv):
     sign.add_argument("--sign", metavar="PKCS12", help="the code-signing certificate and key, a PKCS#12 file")
     sign.add_argument("--sign-password-env", metavar="VARIABLE",
                       help="the environment variable that holds the PKCS#12 file's password")
-    sign.add_argument("--sign-password-file", metavar="FILE", help="a file whose first line is the password")
+    sign.add_argument("--sign-password-file", metavar="FILE", help="a file whose one line is the password")
     sign.add_argument("--timestamp-url", metavar="URL",
                       help="an RFC 3161 time-stamping service: the signature then stays valid after the "
                            "certificate expires")
