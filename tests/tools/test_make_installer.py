@@ -3,6 +3,7 @@
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -444,6 +445,33 @@ class SigningTest(InstallerTest):
         self.installer("--image", image, "--type", "msi", "--output", msi, *self.sign_args(empty, "env"), env=env)
         passed, output = verify(msi, certificates.ca)
         self.assertTrue(passed, output)
+
+    def test_a_run_stopped_by_a_signal_leaves_neither_package_nor_password(self):
+        # An osslsigncode of its own that hands over its arguments and then waits to be stopped, so that the
+        # signal comes while the password is in its file and the package is half made.
+        fifo = self.tmp / "signing-runs"
+        os.mkfifo(fifo)
+        tools = self.tmp / "bin"
+        tools.mkdir()
+        (tools / "osslsigncode").write_text(f'#!/bin/sh\necho $$ "$@" > "{fifo}"\nexec sleep 600\n')
+        (tools / "osslsigncode").chmod(0o755)
+        env = dict(os.environ, PATH=f"{tools}{os.pathsep}{os.environ['PATH']}")
+        image = self.windows_image()
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                process = subprocess.Popen([sys.executable, str(REPO / "tools" / "make-installer"), "--image",
+                                            str(image), "--type", "msi", "--output", str(self.out / "Hello.msi"),
+                                            *map(str, self.sign_args(self.certificates.code_signing))],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+                with open(fifo) as runs:
+                    words = runs.read().split()
+                process.send_signal(signal_number)
+                _, stderr = process.communicate()
+                self.assertEqual(process.returncode, 128 + signal_number, stderr)
+                self.assertFalse(pathlib.Path(words[words.index("-readpass") + 1]).exists())
+                self.assertEqual(sorted(p.name for p in self.out.iterdir()), [])
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(int(words[0]), 0)
 
     def test_certificates_that_cannot_sign_are_refused_with_the_reason(self):
         image = self.windows_image()

@@ -2,6 +2,8 @@
 
 import os
 import pathlib
+import shutil
+import signal
 import subprocess
 import sys
 
@@ -97,6 +99,36 @@ class OutputTest(TempDirTest):
         (root / "added-later.txt").unlink()
         result = run_make_image(*self.args(root, "--replace", jar="b.jar"))
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_a_run_stopped_by_a_signal_leaves_the_old_image_and_nothing_else(self):
+        # A jlink of its own that says when it runs and then waits to be stopped, so that the signal comes while
+        # make-image waits for jlink, with the new image half made beside the output.
+        root = self.out / "App"
+        self.assertEqual(run_make_image(*self.args(root)).returncode, 0)
+        before = tree_snapshot(root)
+        jmods = pathlib.Path(os.path.realpath(shutil.which("jlink"))).parents[1] / "jmods"
+        fifo = self.tmp / "jlink-runs"
+        os.mkfifo(fifo)
+        home = self.tmp / "jdk"
+        (home / "bin").mkdir(parents=True)
+        (home / "bin" / "jlink").write_text(f'#!/bin/sh\necho $$ > "{fifo}"\nexec sleep 600\n')
+        (home / "bin" / "jlink").chmod(0o755)
+        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=signal_number.name):
+                process = subprocess.Popen([sys.executable, str(MAKE_IMAGE),
+                                            *map(str, self.args(root, "--replace", "--jlink-modules", "java.base",
+                                                                "--jmods", jmods, jar="b.jar"))],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                           env=dict(os.environ, JAVA_HOME=str(home)))
+                with open(fifo) as runs:
+                    jlink = int(runs.read())
+                process.send_signal(signal_number)
+                _, stderr = process.communicate()
+                self.assertEqual(process.returncode, 128 + signal_number, stderr)
+                self.assertEqual(tree_snapshot(root), before)
+                self.assertEqual(self.leftovers(), ["App"])
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(jlink, 0)
 
     def test_an_empty_folder_needs_no_replace(self):
         root = self.out / "App"

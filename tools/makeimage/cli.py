@@ -1,6 +1,7 @@
 """The command line of make-image."""
 
 import argparse
+import signal
 import sys
 
 from .common import ImageError, TARGETS
@@ -153,8 +154,16 @@ def join_option_values(actions, argv):
     return joined
 
 
+def stop(signal_number, frame):
+    """Stops the run as an error does, so that what it made goes and jlink is ended with it."""
+    print(f"make-image: stopped by signal {signal_number}; the output is left as it was", file=sys.stderr)
+    raise SystemExit(128 + signal_number)
+
+
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
+    for signal_number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signal_number, stop)
     try:
         output = make_image(args)
     except ImageError as error:
