@@ -113,7 +113,13 @@ class InstallerRefusalTest(InstallerTest):
                 ("'$(' in a text", {"description": "costs $(5)"}, "holds '$(', which wixl always reads as a variable"),
                 ("a product name no file may have", {"product_name": "Hello: Deluxe"},
                  "the product name 'Hello: Deluxe' names the shortcuts, and holds characters that Windows file "
-                 "names cannot hold: ':'")):
+                 "names cannot hold: ':'"),
+                # Debian's wixl crashes (SIGSEGV) on a registry key with a character beyond Windows-1252.
+                ("a name beyond Windows-1252", {"name": "世界"},
+                 "the name '世界' names the registry key Software\\世界, and wixl cannot write '世', '界' there"),
+                ("a vendor beyond Windows-1252", {"vendor": "Łódź Ltd"},
+                 "the vendor 'Łódź Ltd' names the registry key Software\\Łódź Ltd\\Hello, and wixl cannot write "
+                 "'Ł', 'ź' there")):
             with self.subTest(what):
                 root = copy_image(image, self.tmp / what.replace(" ", "-"), **changes)
                 self.assert_refused(["--image", root, "--type", "msi", "--output", self.out / "Hello.msi"], message)
