@@ -116,8 +116,9 @@ def registry_key(image):
         if beyond:
             raise InstallerError(f"the {what} {text!r} names the registry key {key}, and wixl cannot write "
                                  + ", ".join(repr(c) for c in beyond) + " there (it writes only characters of "
-                                 "Windows-1252 into a key); give the image a --" + what + " without them (--product-name, "
-                                 "which names the shortcuts and the entry in Apps & features, may hold any)")
+                                 f"Windows-1252 into a key); give the image a --{what} without them "
+                                 "(--product-name, which names the shortcuts and the entry in Apps & features, "
+                                 "may hold any)")
     return formatted_literal(key)
 
 
