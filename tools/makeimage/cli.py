@@ -55,7 +55,8 @@ def parse_args(argv):
     add(parser, "--output", required=True, metavar="DIR", help="image root directory to create")
     add(parser, "--launcher", metavar="FILE",
                         help="launcher executable to copy (default: build/<target>/bin/applauncher of this repository, "
-                             "else build/demo-<target>/bin/applauncher that make demo built, for linux; for Windows the variant that --ansi and --console select: "
+                             "else build/demo-<target>/bin/applauncher that make demo built, for linux; for "
+                             "Windows the variant that --ansi and --console select: "
                              "applauncher-utf8.exe, applauncher.exe, applauncher-console-utf8.exe or "
                              "applauncher-console.exe)")
     add(parser, "--utf8", action="store_true",
