@@ -186,6 +186,21 @@ class InstallerRefusalTest(InstallerTest):
         self.installer("--image", image, "--type", "msi", "--output", msi, "--replace")
         self.assertEqual(msi_properties(msi)["ProductName"], "Hello")
 
+    def test_a_link_in_the_outputs_place_is_kept_without_replace(self):
+        image = self.windows_image()
+        for what, target in (("a link to nothing", "nowhere"), ("a link to a package", "elsewhere.msi")):
+            with self.subTest(what):
+                (self.tmp / "elsewhere.msi").write_bytes(b"someone else's")
+                msi = self.out / "Hello.msi"
+                msi.symlink_to(target)
+                result = run_installer("--image", image, "--type", "msi", "--output", msi)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("exists; give --replace to replace it", result.stderr)
+                self.assertEqual(os.readlink(msi), target)
+                self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["Hello.msi"])
+                self.assertEqual((self.tmp / "elsewhere.msi").read_bytes(), b"someone else's")
+                msi.unlink()
+
     def test_a_missing_tool_names_its_debian_package(self):
         image = self.windows_image()
         # A PATH without wixl, msibuild and osslsigncode (the interpreter is started by its full path).

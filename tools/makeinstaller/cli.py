@@ -84,7 +84,7 @@ def check_output(output, replace, extra=()):
     for path in (output, *extra):
         if path.is_dir():
             raise InstallerError(f"the output {path} is a directory")
-        if path.exists() and not replace:
+        if os.path.lexists(path) and not replace:
             raise InstallerError(f"{path} exists; give --replace to replace it")
 
 
