@@ -478,7 +478,7 @@ class SigningTest(InstallerTest):
         (tools / "osslsigncode").chmod(0o755)
         env = dict(os.environ, PATH=f"{tools}{os.pathsep}{os.environ['PATH']}")
         image = self.windows_image()
-        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=signal_number.name):
                 process = subprocess.Popen([sys.executable, str(REPO / "tools" / "make-installer"), "--image",
                                             str(image), "--type", "msi", "--output", str(self.out / "Hello.msi"),

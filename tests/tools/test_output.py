@@ -113,7 +113,7 @@ class OutputTest(TempDirTest):
         (home / "bin").mkdir(parents=True)
         (home / "bin" / "jlink").write_text(f'#!/bin/sh\necho $$ > "{fifo}"\nexec sleep 600\n')
         (home / "bin" / "jlink").chmod(0o755)
-        for signal_number in (signal.SIGTERM, signal.SIGHUP):
+        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             with self.subTest(signal=signal_number.name):
                 process = subprocess.Popen([sys.executable, str(MAKE_IMAGE),
                                             *map(str, self.args(root, "--replace", "--jlink-modules", "java.base",
