@@ -1,11 +1,11 @@
 """The command line of make-image."""
 
 import argparse
-import signal
 import sys
 
 from .common import ImageError, TARGETS
 from .assemble import make_image
+from .stopping import stop_on_signals
 
 
 EPILOG = """\
@@ -155,16 +155,9 @@ def join_option_values(actions, argv):
     return joined
 
 
-def stop(signal_number, frame):
-    """Stops the run as an error does, so that what it made goes and jlink is ended with it."""
-    print(f"make-image: stopped by signal {signal_number}; the output is left as it was", file=sys.stderr)
-    raise SystemExit(128 + signal_number)
-
-
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        signal.signal(signal_number, stop)
+    stop_on_signals("make-image", "the output is left as it was")
     try:
         output = make_image(args)
     except ImageError as error:

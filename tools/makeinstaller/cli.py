@@ -3,8 +3,9 @@
 import argparse
 import os
 import pathlib
-import signal
 import sys
+
+from makeimage.stopping import stop_on_signals
 
 from . import InstallerError, deb, image, msi, signing, wix
 
@@ -113,17 +114,9 @@ def make(args):
     return list(msi.build(found, request, output, signer))
 
 
-def stop(signal_number, frame):
-    """Stops the run as an error does, so that the password's file and the half-made package go, and the
-    program that runs is ended with it."""
-    print(f"make-installer: stopped by signal {signal_number}; nothing was written", file=sys.stderr)
-    raise SystemExit(128 + signal_number)
-
-
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        signal.signal(signal_number, stop)
+    stop_on_signals("make-installer", "nothing was written")
     try:
         written = make(args)
     except InstallerError as error:
