@@ -39,6 +39,8 @@ void closeStandardError() {
     std::fclose(stderr);
 }
 
+void showWindow() {}
+
 std::string platformReportLines() {
     return std::string();
 }

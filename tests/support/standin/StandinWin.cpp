@@ -72,6 +72,19 @@ void writeStandardError(const std::string& bytes) {
     }
 }
 
+// The window stays until the process ends; nothing of it is needed afterwards.
+void showWindow() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"StandinApplicationWindow";
+    RegisterClassW(&windowClass);
+    const HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, L"Stand-in application", WS_OVERLAPPEDWINDOW,
+                        0, 0, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+}
+
 void closeStandardError() {
     CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
 }
