@@ -34,7 +34,10 @@ if(WIN32)
         ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
         ${platform_applauncher}/WinProcessorMismatch.cpp
+        ${platform_applauncher}/WinFailureSink.cpp
+        ${platform_applauncher}/WinRestartOptions.cpp
         ${platform_applauncher}/WinRestartPath.cpp
+        ${platform_applauncher}/WinRestartWindowWatch.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
     set(platform_startup_region ${platform_applauncher}/WinStartupRegion.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
@@ -107,6 +110,7 @@ launcher_add_library(launcher_applauncher
         ${share_applauncher}/LaunchSequence.cpp
         ${share_applauncher}/PackageFile.cpp
         ${share_applauncher}/PlatformConventions.cpp
+        ${share_applauncher}/CapturedText.cpp
         ${share_applauncher}/StartFailure.cpp
         ${share_applauncher}/StartFailureBox.cpp
     PLATFORM ${platform_applauncher_sources}

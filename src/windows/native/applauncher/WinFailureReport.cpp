@@ -1,11 +1,13 @@
-// WinFailureReport.cpp - the failure report of a restarted launcher in a section
-// of shared memory (only Win32 specific code).
+// WinFailureReport.cpp - the report of a restarted launcher in a section of
+// shared memory (only Win32 specific code).
 #include "WinFailureReport.h"
 
-#include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <limits>
+#include <string>
 
+#include "CapturedText.h"
 #include "ErrorHandling.h"
 #include "Log.h"
 
@@ -14,13 +16,26 @@ const wchar_t* const FailureReport::variable = L"TARVIK_LAUNCHER_FAILURE_REPORT"
 namespace {
 
 // The header that makes a report: written last, so that a report cut short by
-// the child's end is no report.
+// the child's end is no report. The texts follow it in the order of the sizes.
 struct Header {
     char magic[8];
-    std::uint32_t launcherPartBytes;
+    std::uint32_t state;
+    std::int32_t kind;
+    std::uint64_t length;
+    std::uint64_t limit;
+    std::uint32_t codeCount;
+    std::uint32_t subjectBytes;
+    std::uint32_t contextBytes;
+    std::uint32_t messageBytes;
     std::uint32_t lineBytes;
 };
-const char reportMagic[8] = {'T', 'V', 'K', 'F', 'A', 'I', 'L', '1'};
+const char reportMagic[8] = {'T', 'V', 'K', 'F', 'A', 'I', 'L', '2'};
+constexpr std::int32_t noKind = -1;
+constexpr std::int32_t lastKind = static_cast<std::int32_t>(StartFailure::Kind::JvmCrashed);
+// A path is at most this long on Windows.
+constexpr size_t pathLimit = 32767;
+// The most codes a failure carries that the waiting launcher takes.
+constexpr std::uint32_t codeLimit = 16;
 
 class MappedView {
 public:
@@ -42,6 +57,38 @@ private:
 
 WideString handleNumber(HANDLE handle) {
     return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+// UTF-8 cut to at most `room` bytes at a character's start.
+std::string cutToRoom(std::string text, size_t room) {
+    if (text.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        text.resize(cut);
+    }
+    return text;
+}
+
+// A path or name that the child handed over: one line of it, as the Java
+// runtime's lines are decoded, no longer than a path can be.
+WideString pathText(const std::string& bytes) {
+    const std::vector<WideString> lines = CapturedText::lines(bytes);
+    WideString text = lines.empty() ? WideString() : lines.front();
+    if (text.size() > pathLimit) {
+        text.resize(pathLimit);
+    }
+    return text;
+}
+
+bool fits(const Header& header) {
+    const std::uint64_t room = FailureReport::size - sizeof(Header);
+    const std::uint64_t used = std::uint64_t{header.codeCount} * sizeof(std::uint32_t) +
+                               header.subjectBytes + header.contextBytes + header.messageBytes +
+                               header.lineBytes;
+    return header.codeCount <= codeLimit && used <= room && header.kind >= noKind &&
+           header.kind <= lastKind && header.state <= 1;
 }
 
 } // namespace
@@ -81,34 +128,71 @@ std::optional<StartFailureBox::ChildReport> FailureReport::read() const {
     }
     Header header;
     std::memcpy(&header, view.bytes(), sizeof(header));
-    if (std::memcmp(header.magic, reportMagic, sizeof(reportMagic)) != 0 ||
-        header.launcherPartBytes > size - sizeof(Header) ||
-        header.lineBytes > size - sizeof(Header) - header.launcherPartBytes) {
+    if (std::memcmp(header.magic, reportMagic, sizeof(reportMagic)) != 0 || !fits(header)) {
         return std::nullopt;
     }
-    const char* const data = view.bytes() + sizeof(Header);
-    return StartFailureBox::ChildReport{
-        tstrings::decodeUtf8(std::string(data, header.launcherPartBytes)),
-        std::string(data + header.launcherPartBytes, header.lineBytes)};
+    StartFailureBox::ChildReport report;
+    report.state = header.state == 0 ? StartFailureBox::ChildReport::State::StartingJvm
+                                     : StartFailureBox::ChildReport::State::Failed;
+    const char* at = view.bytes() + sizeof(Header);
+    const auto take = [&at](std::uint32_t bytes) {
+        std::string text(at, bytes);
+        at += bytes;
+        return text;
+    };
+    std::vector<SysError::ErrorCode> codes(header.codeCount);
+    std::memcpy(codes.data(), at, codes.size() * sizeof(std::uint32_t));
+    at += codes.size() * sizeof(std::uint32_t);
+    const WideString subject = pathText(take(header.subjectBytes));
+    const WideString context = pathText(take(header.contextBytes));
+    report.message = CapturedText::boundedText(take(header.messageBytes), messageLineLimit);
+    report.standardErrorLine = take(header.lineBytes);
+    if (header.kind != noKind) {
+        StartFailure failure{static_cast<StartFailure::Kind>(header.kind), subject, codes};
+        failure.length = static_cast<size_t>(header.length);
+        failure.limit = static_cast<size_t>(header.limit);
+        failure.context = context;
+        report.failure = failure;
+    }
+    return report;
 }
 
-std::unique_ptr<FailureReport> FailureReport::takeInherited() {
+WideString FailureReport::takeVariable() {
     wchar_t value[32] = {};
     const DWORD length = GetEnvironmentVariableW(variable, value, 32);
     if (length == 0) {
-        return nullptr;
+        return WideString();
     }
     // Taken out at once: the Java application and what it starts never see it.
     SetEnvironmentVariableW(variable, nullptr);
-    if (length >= 32) {
+    // Too long for any handle number: no channel.
+    return length < 32 ? WideString(value) : WideString(L"-");
+}
+
+std::optional<std::uintptr_t> FailureReport::handleNumberOf(const WideString& value) {
+    if (value.empty() || value.size() > 20 || value[0] == L'0') {
+        return std::nullopt;
+    }
+    std::uintptr_t number = 0;
+    for (const wchar_t digit : value) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        const std::uintptr_t next = static_cast<std::uintptr_t>(digit - L'0');
+        if (number > (std::numeric_limits<std::uintptr_t>::max() - next) / 10) {
+            return std::nullopt;
+        }
+        number = number * 10 + next;
+    }
+    return number;
+}
+
+std::unique_ptr<FailureReport> FailureReport::open(const WideString& value) {
+    const std::optional<std::uintptr_t> number = handleNumberOf(value);
+    if (!number) {
         return nullptr;
     }
-    wchar_t* end = nullptr;
-    const unsigned long long number = std::wcstoull(value, &end, 10);
-    if (end == value || *end != L'\0' || number == 0) {
-        return nullptr;
-    }
-    const HANDLE handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
+    const HANDLE handle = reinterpret_cast<HANDLE>(*number);
     // A number that names no section of this size is no channel; the handle is
     // then not ours to close.
     {
@@ -128,27 +212,46 @@ bool FailureReport::write(const StartFailureBox::ChildReport& report) const {
     if (!view.bytes()) {
         return false;
     }
-    const size_t room = size - sizeof(Header);
-    std::string launcherPart = tstrings::encodeUtf8(report.launcherPart);
-    if (launcherPart.size() > room) {
-        // Cut at a character's start.
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(launcherPart[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        launcherPart.resize(cut);
-    }
-    // Without the whole line the waiting launcher cannot take it off the output.
-    const std::string line = report.standardErrorLine.size() <= room - launcherPart.size()
-                                 ? report.standardErrorLine
-                                 : std::string();
-    char* const data = view.bytes() + sizeof(Header);
-    std::memcpy(data, launcherPart.data(), launcherPart.size());
-    std::memcpy(data + launcherPart.size(), line.data(), line.size());
-    Header header;
+    Header header{};
     std::memcpy(header.magic, reportMagic, sizeof(reportMagic));
-    header.launcherPartBytes = static_cast<std::uint32_t>(launcherPart.size());
+    header.state = report.state == StartFailureBox::ChildReport::State::StartingJvm ? 0 : 1;
+    header.kind = report.failure ? static_cast<std::int32_t>(report.failure->kind) : noKind;
+    std::vector<SysError::ErrorCode> codes;
+    std::string subject;
+    std::string context;
+    if (report.failure) {
+        header.length = report.failure->length;
+        header.limit = report.failure->limit;
+        codes = report.failure->codes;
+        if (codes.size() > codeLimit) {
+            codes.resize(codeLimit);
+        }
+        subject = tstrings::encodeUtf8(report.failure->subject);
+        context = tstrings::encodeUtf8(report.failure->context);
+    }
+    size_t room = size - sizeof(Header) - codes.size() * sizeof(std::uint32_t);
+    subject = cutToRoom(subject, room);
+    room -= subject.size();
+    context = cutToRoom(context, room);
+    room -= context.size();
+    const std::string message = cutToRoom(tstrings::encodeUtf8(report.message), room);
+    room -= message.size();
+    // Without the whole line the waiting launcher cannot take it off the output.
+    const std::string line =
+        report.standardErrorLine.size() <= room ? report.standardErrorLine : std::string();
+    header.codeCount = static_cast<std::uint32_t>(codes.size());
+    header.subjectBytes = static_cast<std::uint32_t>(subject.size());
+    header.contextBytes = static_cast<std::uint32_t>(context.size());
+    header.messageBytes = static_cast<std::uint32_t>(message.size());
     header.lineBytes = static_cast<std::uint32_t>(line.size());
+    char* at = view.bytes() + sizeof(Header);
+    std::memcpy(at, codes.data(), codes.size() * sizeof(std::uint32_t));
+    at += codes.size() * sizeof(std::uint32_t);
+    const std::string* const texts[] = {&subject, &context, &message, &line};
+    for (const std::string* text : texts) {
+        std::memcpy(at, text->data(), text->size());
+        at += text->size();
+    }
     std::memcpy(view.bytes(), &header, sizeof(header));
     return true;
 }

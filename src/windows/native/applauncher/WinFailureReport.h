@@ -1,8 +1,9 @@
 // WinFailureReport.h - the channel through which a restarted launcher tells the
-// waiting one that its start failed and what the box should say (only Win32
-// specific code).
+// waiting one that it starts the JVM, or that its start failed and why (only
+// Win32 specific code).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -14,7 +15,8 @@
 // makes it and lets the child inherit it, the child takes it out of its
 // environment at once and keeps it from everything it starts. What the Java
 // application writes, closes or cuts on its standard error cannot reach it, so
-// a report in it is the child's own word that its start failed.
+// a report in it is the child's own word. The child reports facts, not words:
+// the waiting launcher composes the box, bounding what it reads.
 class FailureReport {
 public:
     // The waiting launcher's side: makes the section and names it in the
@@ -23,13 +25,22 @@ public:
     static std::unique_ptr<FailureReport> create();
     // Once the child exists: the environment of this process loses the name.
     void childStarted();
-    // Once the child has ended: what it reported, if it reported anything.
+    // Once the child has ended: what it reported, if it reported anything; its
+    // texts decoded and bounded as the Java runtime's lines are.
     std::optional<StartFailureBox::ChildReport> read() const;
 
-    // The restarted launcher's side: the channel that the environment names,
-    // taken out of the environment and made not inheritable; null when there is
-    // none or the name is not a channel.
-    static std::unique_ptr<FailureReport> takeInherited();
+    // The restarted launcher's side, in two steps: the value of the variable,
+    // taken out of the environment at once whatever this process turns out to
+    // be (the Java application and what it starts never see it); then, only in
+    // the instance that a launcher restarted, the channel that value names,
+    // made not inheritable. Null when the value is not the number of a section
+    // of this size.
+    static WideString takeVariable();
+    static std::unique_ptr<FailureReport> open(const WideString& value);
+    // The handle value in the variable: decimal digits only, no sign, no blank,
+    // no leading zero, not 0, within a handle's range.
+    static std::optional<std::uintptr_t> handleNumberOf(const WideString& value);
+
     // Writes the report; false when it could not be written.
     bool write(const StartFailureBox::ChildReport& report) const;
 
@@ -39,6 +50,8 @@ public:
     static const wchar_t* const variable;
     // The section's size; a longer report is cut.
     static constexpr DWORD size = 64 * 1024;
+    // The most lines of a message that the waiting launcher takes.
+    static constexpr size_t messageLineLimit = 20;
 
 private:
     explicit FailureReport(ScopedHandle section) : section(std::move(section)) {}

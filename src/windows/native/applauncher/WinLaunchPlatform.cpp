@@ -13,13 +13,14 @@
 #include "Log.h"
 #include "StartFailureBox.h"
 #include "SysInfo.h"
-#include "WinApp.h"
 #include "WinChildErrorCapture.h"
 #include "WinConsoleEvents.h"
 #include "WinExecutorWithMsgLoop.h"
 #include "WinFailureReport.h"
 #include "WinHeaders.h"
+#include "WinRestartOptions.h"
 #include "WinRestartPath.h"
+#include "WinRestartWindowWatch.h"
 #include "WinScopedHandle.h"
 
 #include <tlhelp32.h>
@@ -48,22 +49,44 @@ ScopedHandle createKillOnCloseJob() {
     return job;
 }
 
+bool isUsable(DWORD standardHandle) {
+    const HANDLE handle = GetStdHandle(standardHandle);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    SetLastError(NO_ERROR);
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+RestartSituation currentSituation(const LaunchObserver& observer) {
+    RestartSituation situation;
+    situation.consoleProgram = observer.consoleProgram();
+    situation.hasConsole = hasConsole();
+    situation.standardErrorUsable = isUsable(STD_ERROR_HANDLE);
+    situation.standardOutputUsable = isUsable(STD_OUTPUT_HANDLE);
+    return situation;
+}
+
 // One box when the child's start failed, none when the application ran and
-// ended: the child's report says so, or, when the Java runtime ended the process
-// during its start-up, its words on the captured standard error. Whatever
-// happens here, the launcher still exits with the child's code.
-void showFailureOfChild(const WideString& launcherPath, const FailureReport* report,
-                        ChildErrorCapture* capture, int code) {
+// ended (StartFailureBox::boxAfterChild decides). Whatever happens here, the
+// launcher still exits with the child's code.
+void showFailureOfChild(const WideString& launcherPath, const StartFailureBox::StartFacts& facts,
+                        const FailureReport* report, ChildErrorCapture* capture,
+                        const ShownWindowWatch* windows, int code, LaunchObserver& observer) {
     try {
-        const std::optional<StartFailureBox::ChildReport> reported =
-            report ? report->read() : std::nullopt;
+        StartFailureBox::ChildEnd end;
+        end.reportChannel = report != nullptr;
+        end.report = report ? report->read() : std::nullopt;
         const std::string captured = capture ? capture->finish() : std::string();
-        const std::optional<WideString> box = StartFailureBox::boxAfterChild(
-            reported, capture ? &captured : nullptr, code, launcherPath);
+        end.captured = capture ? &captured : nullptr;
+        end.exitCode = code;
+        end.windowShown = windows && windows->windowShown();
+        const std::optional<WideString> box =
+            StartFailureBox::boxAfterChild(end, facts, launcherPath);
         if (box) {
             LOG_TRACE(L"The restarted launcher's start failed, exit code "
                       << static_cast<unsigned>(code) << L": " << *box);
-            app::showErrorBox(*box);
+            observer.showFailure(*box);
         }
     }
     JP_CATCH_ALL
@@ -104,28 +127,32 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
 
 [[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
                                                   const WideString& program,
-                                                  const StringArray& args) {
+                                                  const StringArray& args,
+                                                  const StartFailureBox::StartFacts& facts,
+                                                  LaunchObserver& observer) {
+    const RestartOptions options = restartOptionsOf(currentSituation(observer));
     const ScopedHandle job = createKillOnCloseJob();
     Executor executor(program);
-    // The child shares this launcher's console; a console launcher started without
-    // one starts its child without one too, where the system would open a console
-    // window for it.
-    const bool console = app::programKind() == app::ConsoleProgram;
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
-    executor.setDetached(console && !hasConsole());
+    executor.setDetached(options.detached);
     executor.arguments() = args;
-    // The child reports a failed start; this launcher shows the box. A console
-    // launcher shows none: the child writes its failure to the console and standard
-    // handles that it shares with this launcher.
-    const std::unique_ptr<FailureReport> report = console ? nullptr : FailureReport::create();
-    // With a console or a redirected standard error the child writes there itself.
-    const bool showsChildErrors = !console && !ChildErrorCapture::hasUsableStandardError();
+    const std::unique_ptr<FailureReport> report =
+        options.reportChannel ? FailureReport::create() : nullptr;
     const std::unique_ptr<ChildErrorCapture> capture =
-        showsChildErrors ? ChildErrorCapture::create() : nullptr;
+        options.captureStandardError ? ChildErrorCapture::create() : nullptr;
     if (capture) {
         executor.setStandardError(capture->childEnd());
+        if (options.captureStandardOutput) {
+            executor.setStandardOutput(capture->childEnd());
+        }
     }
-    executor.setProcessCreatedCallback([&capture, &report](HANDLE child) {
+    // On this thread, which pumps the messages that the hook is called by.
+    const std::unique_ptr<ShownWindowWatch> windows =
+        options.watchWindows ? std::make_unique<ShownWindowWatch>() : nullptr;
+    executor.setProcessCreatedCallback([&capture, &report, &windows](HANDLE child) {
+        if (windows) {
+            windows->watchProcess(GetProcessId(child));
+        }
         if (capture) {
             capture->childStarted();
         }
@@ -136,7 +163,8 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
         ConsoleEvents::outliveChild(child);
     });
     const int code = RunExecutorWithMsgLoop::apply(executor);
-    showFailureOfChild(launcherPath, report.get(), capture.get(), code);
+    showFailureOfChild(launcherPath, facts, report.get(), capture.get(), windows.get(), code,
+                       observer);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
 }

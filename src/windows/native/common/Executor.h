@@ -36,6 +36,8 @@ public:
     // output stay this process's. Unset (the default), the child gets what the
     // system gives it.
     Executor& setStandardError(HANDLE handle);
+    // The same for the child's standard output.
+    Executor& setStandardOutput(HANDLE handle);
 
     // The child's arguments, program name not included; callers append to them.
     StringArray& arguments() { return args; }
@@ -73,6 +75,7 @@ private:
     bool inheritHandles = false;
     bool suspended = false;
     HANDLE jobObject = nullptr;
+    HANDLE standardOutput = nullptr;
     HANDLE standardError = nullptr;
     StringArray args;
     WideString programPath;

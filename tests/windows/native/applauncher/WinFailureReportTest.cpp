@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "EnvGuard.h"
 #include "SysInfo.h"
 
@@ -28,6 +31,22 @@ bool isInheritable(HANDLE handle) {
     return (flags & HANDLE_FLAG_INHERIT) != 0;
 }
 
+// The child's side as the launch takes it: the variable out of the environment,
+// then the channel it names.
+std::unique_ptr<FailureReport> takeInherited() {
+    return FailureReport::open(FailureReport::takeVariable());
+}
+
+using State = StartFailureBox::ChildReport::State;
+
+StartFailureBox::ChildReport failedWith(const WideString& message, const std::string& line) {
+    StartFailureBox::ChildReport report;
+    report.state = State::Failed;
+    report.message = message;
+    report.standardErrorLine = line;
+    return report;
+}
+
 TEST(WinFailureReport, TheChildFindsTheSectionByItsNumberAndHidesIt) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
@@ -40,11 +59,13 @@ TEST(WinFailureReport, TheChildFindsTheSectionByItsNumberAndHidesIt) {
     EXPECT_FALSE(isInheritable(parent->handle()));
 
     env.set(FailureReport::variable, numberOf(inherited));
-    const std::unique_ptr<FailureReport> child = FailureReport::takeInherited();
-    ASSERT_TRUE(child);
-    EXPECT_EQ(child->handle(), inherited);
+    const WideString value = FailureReport::takeVariable();
     // Neither the Java application nor what it starts gets it.
     EXPECT_FALSE(SysInfo::hasEnvVariable(FailureReport::variable));
+    EXPECT_EQ(value, numberOf(inherited));
+    const std::unique_ptr<FailureReport> child = FailureReport::open(value);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->handle(), inherited);
     EXPECT_FALSE(isInheritable(inherited));
 }
 
@@ -54,33 +75,101 @@ TEST(WinFailureReport, WhatTheChildWritesTheParentReadsAndNothingElse) {
     ASSERT_TRUE(parent);
     EXPECT_FALSE(parent->read()) << "a report before any was written";
     env.set(FailureReport::variable, numberOf(duplicate(parent->handle(), false)));
-    const std::unique_ptr<FailureReport> child = FailureReport::takeInherited();
+    const std::unique_ptr<FailureReport> child = takeInherited();
     ASSERT_TRUE(child);
-    const StartFailureBox::ChildReport written{
-        L"Hello could not start.\n\nFailed in Z\u00f6e \u4e2d", "Failed in Z\xc3\xb6"
-                                                                "e \xe4\xb8\xad"};
-    ASSERT_TRUE(child->write(written));
-    const std::optional<StartFailureBox::ChildReport> read = parent->read();
+    StartFailureBox::ChildReport starting;
+    starting.state = State::StartingJvm;
+    ASSERT_TRUE(child->write(starting));
+    std::optional<StartFailureBox::ChildReport> read = parent->read();
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->launcherPart, written.launcherPart);
+    EXPECT_EQ(read->state, State::StartingJvm);
+    EXPECT_FALSE(read->failure);
+
+    StartFailureBox::ChildReport written =
+        failedWith(L"Failed in Z\u00f6e \u4e2d", "Failed in Z\xc3\xb6"
+                                                   "e \xe4\xb8\xad");
+    StartFailure failure{StartFailure::Kind::InstallPathTooLong, L"C:\\\u00e9\\Hello.exe", {2, 206}, 300, 259};
+    failure.context = L"ctx";
+    written.failure = failure;
+    ASSERT_TRUE(child->write(written));
+    read = parent->read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->state, State::Failed);
+    EXPECT_EQ(read->message, written.message);
     EXPECT_EQ(read->standardErrorLine, written.standardErrorLine);
+    ASSERT_TRUE(read->failure);
+    EXPECT_EQ(read->failure->kind, failure.kind);
+    EXPECT_EQ(read->failure->subject, failure.subject);
+    EXPECT_EQ(read->failure->codes, failure.codes);
+    EXPECT_EQ(read->failure->length, 300u);
+    EXPECT_EQ(read->failure->limit, 259u);
+    EXPECT_EQ(read->failure->context, L"ctx");
 }
 
-TEST(WinFailureReport, AReportLongerThanTheSectionIsCutAtACharacter) {
+TEST(WinFailureReport, AReportLongerThanTheSectionIsCutAndBounded) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
     env.set(FailureReport::variable, numberOf(duplicate(parent->handle(), false)));
-    const std::unique_ptr<FailureReport> child = FailureReport::takeInherited();
+    const std::unique_ptr<FailureReport> child = takeInherited();
     ASSERT_TRUE(child);
     const WideString longText(FailureReport::size, L'\u00e4');
-    ASSERT_TRUE(child->write({longText, std::string(100, 'x')}));
+    ASSERT_TRUE(child->write(failedWith(longText, std::string(100, 'x'))));
     const std::optional<StartFailureBox::ChildReport> read = parent->read();
     ASSERT_TRUE(read);
-    EXPECT_FALSE(read->launcherPart.empty());
-    EXPECT_LT(read->launcherPart.size(), longText.size());
-    EXPECT_EQ(read->launcherPart, longText.substr(0, read->launcherPart.size()));
+    // One line, cut as a line of the Java runtime is.
+    EXPECT_EQ(read->message, WideString(StartFailureBox::lineLimit - 1, L'\u00e4') + L"\u2026");
     EXPECT_TRUE(read->standardErrorLine.empty());
+}
+
+// What another process wrote into the section is read as the Java runtime's
+// lines are: at most so many lines, each at most so long, text that is not
+// UTF-8 taken in the ANSI code page.
+TEST(WinFailureReport, TheParentBoundsAndDecodesWhatItReads) {
+    test::EnvGuard env;
+    const std::unique_ptr<FailureReport> parent = FailureReport::create();
+    ASSERT_TRUE(parent);
+    env.set(FailureReport::variable, numberOf(duplicate(parent->handle(), false)));
+    const std::unique_ptr<FailureReport> child = takeInherited();
+    ASSERT_TRUE(child);
+    WideString manyLines;
+    for (int i = 0; i < 1300; ++i) {
+        manyLines += L"line " + std::to_wstring(i) + L"\n";
+    }
+    ASSERT_TRUE(child->write(failedWith(manyLines, "")));
+    std::optional<StartFailureBox::ChildReport> read = parent->read();
+    ASSERT_TRUE(read);
+    const std::vector<WideString> lines = tstrings::splitOn(read->message, L"\n");
+    ASSERT_EQ(lines.size(), FailureReport::messageLineLimit);
+    EXPECT_EQ(lines.front(), L"line 0");
+    EXPECT_EQ(lines.back(), L"\u2026");
+
+    // Bytes that are not UTF-8, as a forger would write them: "caf\xe9" in
+    // Windows-1252 gives that word, not an empty text.
+    ASSERT_TRUE(child->write(failedWith(L"cafe", "")));
+    char* view =
+        static_cast<char*>(MapViewOfFile(child->handle(), FILE_MAP_WRITE, 0, 0, FailureReport::size));
+    ASSERT_TRUE(view);
+    char* const end = view + FailureReport::size;
+    char* const word = std::search(view, end, "cafe", "cafe" + 4);
+    ASSERT_NE(word, end);
+    word[3] = '\xe9';
+    UnmapViewOfFile(view);
+    read = parent->read();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->message, L"caf\u00e9");
+    EXPECT_FALSE(read->failure);
+}
+
+TEST(WinFailureReport, OnlyDecimalDigitsWithoutLeadingZeroNameAHandle) {
+    EXPECT_EQ(FailureReport::handleNumberOf(L"88"), std::uintptr_t{88});
+    EXPECT_EQ(FailureReport::handleNumberOf(L"18446744073709551615"),
+              std::uintptr_t{18446744073709551615ULL});
+    for (const wchar_t* value : {L"", L" 88", L"88 ", L"+88", L"-88", L"0088", L"0", L"8\u0668",
+                                 L"-18446744073709551528", L"18446744073709551616", L"0x58"}) {
+        SCOPED_TRACE(tstrings::encodeUtf8(value));
+        EXPECT_FALSE(FailureReport::handleNumberOf(value));
+    }
 }
 
 TEST(WinFailureReport, ANumberThatNamesNoSectionIsNoChannel) {
@@ -92,13 +181,13 @@ TEST(WinFailureReport, ANumberThatNamesNoSectionIsNoChannel) {
           WideString(L"999999999999999999999999999999999999")}) {
         SCOPED_TRACE(tstrings::encodeUtf8(value));
         env.set(FailureReport::variable, value);
-        EXPECT_FALSE(FailureReport::takeInherited());
+        EXPECT_FALSE(takeInherited());
         EXPECT_FALSE(SysInfo::hasEnvVariable(FailureReport::variable));
     }
     // The event is not taken over: it is still open.
     EXPECT_TRUE(CloseHandle(event));
     env.unset(FailureReport::variable);
-    EXPECT_FALSE(FailureReport::takeInherited());
+    EXPECT_FALSE(takeInherited());
 }
 
 } // namespace
