@@ -36,7 +36,8 @@
 //                                       returns 1
 //                           crash       the head of the fatal-error report on
 //                                       standard output, then the process ends with
-//                                       STANDIN_EXIT_CODE (134 when unset)
+//                                       STANDIN_EXIT_CODE (when unset 134 on Linux,
+//                                       as abort ends it, and 1 on Windows)
 //   STANDIN_SHOW_WINDOW   when set, shows a top-level window first, as a Java
 //                         application with a user interface does (Windows only)
 //   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_GOES_ON_AFTER,
@@ -184,11 +185,14 @@ void writeStandardErrorIfAsked() {
     }
 }
 
-// The runtime's lines end as its platform's text streams end them.
+// The runtime's lines end as its platform's text streams end them. A crash
+// ends the process by abort on Linux (SIGABRT) and with 1 on Windows.
 #ifdef _WIN32
 const char* const newline = "\r\n";
+const char* const crashExitCode = "1";
 #else
 const char* const newline = "\n";
+const char* const crashExitCode = "134";
 #endif
 
 std::string lines(std::initializer_list<std::string> texts) {
@@ -279,13 +283,16 @@ int failAsTheRuntimeDoes(const std::string& failure, int argc, char** argv) {
         return 1;
     }
     if (failure == "crash") {
-        std::string code = "134";
+        std::string code = crashExitCode;
         standin::envVariable("STANDIN_EXIT_CODE", code);
-        std::fputs(lines({"#", "# A fatal error has been detected by the Java Runtime Environment:",
-                          "#", "#  Internal Error (debug.cpp:362), pid=1, tid=2",
-                          "#  fatal error: OutOfMemory encountered: Java heap space", "#"})
-                       .c_str(),
-                   stdout);
+        // Through the C runtime's text stream, which ends the lines as the
+        // platform does, as the JVM's own output does.
+        for (const char* text :
+             {"#", "# A fatal error has been detected by the Java Runtime Environment:", "#",
+              "#  Internal Error (debug.cpp:362), pid=1, tid=2",
+              "#  fatal error: OutOfMemory encountered: Java heap space", "#"}) {
+            std::fprintf(stdout, "%s\n", text);
+        }
         endProcess(std::atoi(code.c_str()));
     }
     return 0;

@@ -83,6 +83,10 @@ void showWindow() {
         CreateWindowExW(0, windowClass.lpszClassName, L"Stand-in application", WS_OVERLAPPEDWINDOW,
                         0, 0, 200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
+    // Windows tells the event hooks of a window shown; Wine (8.0) does not, so the
+    // stand-in tells them itself, as Windows would. Under Windows the hooks hear
+    // of it twice, which they take as once.
+    NotifyWinEvent(EVENT_OBJECT_SHOW, window, OBJID_WINDOW, CHILDID_SELF);
 }
 
 void closeStandardError() {

@@ -32,6 +32,11 @@ struct Header {
 const char reportMagic[8] = {'T', 'V', 'K', 'F', 'A', 'I', 'L', '2'};
 constexpr std::int32_t noKind = -1;
 constexpr std::int32_t lastKind = static_cast<std::int32_t>(StartFailure::Kind::JvmCrashed);
+// The mark of a shown window lies in the section's last bytes, apart from the
+// report: the thread that sets it never meets the one that writes a report.
+constexpr size_t windowMarkBytes = 4;
+const char windowMark[windowMarkBytes] = {'W', 'I', 'N', 'D'};
+constexpr size_t reportRoom = FailureReport::size - windowMarkBytes;
 // A path is at most this long on Windows.
 constexpr size_t pathLimit = 32767;
 // The most codes a failure carries that the waiting launcher takes.
@@ -83,7 +88,7 @@ WideString pathText(const std::string& bytes) {
 }
 
 bool fits(const Header& header) {
-    const std::uint64_t room = FailureReport::size - sizeof(Header);
+    const std::uint64_t room = reportRoom - sizeof(Header);
     const std::uint64_t used = std::uint64_t{header.codeCount} * sizeof(std::uint32_t) +
                                header.subjectBytes + header.contextBytes + header.messageBytes +
                                header.lineBytes;
@@ -229,7 +234,7 @@ bool FailureReport::write(const StartFailureBox::ChildReport& report) const {
         subject = tstrings::encodeUtf8(report.failure->subject);
         context = tstrings::encodeUtf8(report.failure->context);
     }
-    size_t room = size - sizeof(Header) - codes.size() * sizeof(std::uint32_t);
+    size_t room = reportRoom - sizeof(Header) - codes.size() * sizeof(std::uint32_t);
     subject = cutToRoom(subject, room);
     room -= subject.size();
     context = cutToRoom(context, room);
@@ -254,4 +259,16 @@ bool FailureReport::write(const StartFailureBox::ChildReport& report) const {
     }
     std::memcpy(view.bytes(), &header, sizeof(header));
     return true;
+}
+
+void FailureReport::markWindowShown() const {
+    const MappedView view(section.get());
+    if (view.bytes()) {
+        std::memcpy(view.bytes() + reportRoom, windowMark, windowMarkBytes);
+    }
+}
+
+bool FailureReport::windowShown() const {
+    const MappedView view(section.get());
+    return view.bytes() && std::memcmp(view.bytes() + reportRoom, windowMark, windowMarkBytes) == 0;
 }

@@ -43,6 +43,11 @@ public:
 
     // Writes the report; false when it could not be written.
     bool write(const StartFailureBox::ChildReport& report) const;
+    // The child's process showed a top-level window; from any thread, beside a
+    // report being written.
+    void markWindowShown() const;
+    // The waiting launcher's side, once the child has ended.
+    bool windowShown() const;
 
     HANDLE handle() const { return section.get(); }
 

@@ -5,6 +5,7 @@
 #include "ErrorReporting.h"
 #include "StartFailureBox.h"
 #include "SysInfo.h"
+#include "WinRestartWindowWatch.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ void FailureSink::jvmStarting() {
         StartFailureBox::ChildReport starting;
         starting.state = StartFailureBox::ChildReport::State::StartingJvm;
         parent->write(starting);
+        // The channel lives as long as the process, as the watch does.
+        const FailureReport* const channel = parent.get();
+        ShownWindowWatch::start([channel] { channel->markWindowShown(); });
     }
 }
 

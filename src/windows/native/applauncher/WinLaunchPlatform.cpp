@@ -20,7 +20,6 @@
 #include "WinHeaders.h"
 #include "WinRestartOptions.h"
 #include "WinRestartPath.h"
-#include "WinRestartWindowWatch.h"
 #include "WinScopedHandle.h"
 
 #include <tlhelp32.h>
@@ -71,8 +70,8 @@ RestartSituation currentSituation(const LaunchObserver& observer) {
 // ended (StartFailureBox::boxAfterChild decides). Whatever happens here, the
 // launcher still exits with the child's code.
 void showFailureOfChild(const WideString& launcherPath, const StartFailureBox::StartFacts& facts,
-                        const FailureReport* report, ChildErrorCapture* capture,
-                        const ShownWindowWatch* windows, int code, LaunchObserver& observer) {
+                        const FailureReport* report, ChildErrorCapture* capture, int code,
+                        LaunchObserver& observer) {
     try {
         StartFailureBox::ChildEnd end;
         end.reportChannel = report != nullptr;
@@ -80,7 +79,7 @@ void showFailureOfChild(const WideString& launcherPath, const StartFailureBox::S
         const std::string captured = capture ? capture->finish() : std::string();
         end.captured = capture ? &captured : nullptr;
         end.exitCode = code;
-        end.windowShown = windows && windows->windowShown();
+        end.windowShown = report && report->windowShown();
         const std::optional<WideString> box =
             StartFailureBox::boxAfterChild(end, facts, launcherPath);
         if (box) {
@@ -146,13 +145,7 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
             executor.setStandardOutput(capture->childEnd());
         }
     }
-    // On this thread, which pumps the messages that the hook is called by.
-    const std::unique_ptr<ShownWindowWatch> windows =
-        options.watchWindows ? std::make_unique<ShownWindowWatch>() : nullptr;
-    executor.setProcessCreatedCallback([&capture, &report, &windows](HANDLE child) {
-        if (windows) {
-            windows->watchProcess(GetProcessId(child));
-        }
+    executor.setProcessCreatedCallback([&capture, &report](HANDLE child) {
         if (capture) {
             capture->childStarted();
         }
@@ -163,8 +156,7 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
         ConsoleEvents::outliveChild(child);
     });
     const int code = RunExecutorWithMsgLoop::apply(executor);
-    showFailureOfChild(launcherPath, facts, report.get(), capture.get(), windows.get(), code,
-                       observer);
+    showFailureOfChild(launcherPath, facts, report.get(), capture.get(), code, observer);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
 }

@@ -12,7 +12,5 @@ RestartOptions restartOptionsOf(const RestartSituation& situation) {
     options.captureStandardError = gui && !situation.standardErrorUsable;
     options.captureStandardOutput =
         options.captureStandardError && !situation.standardOutputUsable;
-    // Only with the captured output can a box tell a refusal from an end.
-    options.watchWindows = options.captureStandardError;
     return options;
 }

@@ -20,16 +20,14 @@ struct RestartOptions {
     // the system would open a console window for the child.
     bool detached = false;
     // A report channel, through which the child tells the waiting launcher that
-    // it starts the JVM or why its start failed: a GUI launcher shows the box.
+    // it starts the JVM, that it showed a window, or why its start failed: a GUI
+    // launcher shows the box.
     bool reportChannel = false;
     // The child's standard error, and its standard output, caught for the box:
     // what the Java runtime writes there would otherwise reach nobody. Standard
     // output carries the head of the runtime's fatal-error report.
     bool captureStandardError = false;
     bool captureStandardOutput = false;
-    // Whether the child shows a top-level window is watched: a child that showed
-    // one ran its application.
-    bool watchWindows = false;
 };
 
 RestartOptions restartOptionsOf(const RestartSituation& situation);

@@ -1,27 +1,19 @@
-// WinRestartWindowWatch.h - whether the restarted launcher showed a top-level
-// window: a child that showed one ran its application (only Win32 specific code).
+// WinRestartWindowWatch.h - whether the restarted launcher's process showed a
+// top-level window: a process that showed one ran its application (only Win32
+// specific code).
 #pragma once
 
-#include "WinHeaders.h"
+#include <functional>
 
-// An out-of-context event hook on the thread that makes it, which must pump
-// messages while the child runs (the waiting launcher's message loop does): the
-// system calls it from there for every window shown in any other process. One
-// watch at a time. A hook that cannot be made leaves the watch blind: it then
-// never sees a window.
+// An in-context event hook for this process's own windows: the system calls it
+// in the thread that shows a window, before that thread goes on, so that a
+// process that shows a window and ends at once has still been seen. (The waiting
+// launcher cannot watch the child's windows itself under Wine, which delivers no
+// event of one process to another.) The first top-level window shown that is not
+// a splash screen, an input method's or a tool window calls `onShown`, once.
+// One watch per process; it lives until the process ends.
 class ShownWindowWatch {
 public:
-    ShownWindowWatch();
-    ~ShownWindowWatch();
-    ShownWindowWatch(const ShownWindowWatch&) = delete;
-    ShownWindowWatch& operator=(const ShownWindowWatch&) = delete;
-
-    // The process whose windows count; from any thread, before it runs.
-    void watchProcess(DWORD processId);
-    // True once that process showed a top-level window other than a splash
-    // screen or a tool window.
-    bool windowShown() const;
-
-private:
-    HWINEVENTHOOK hook;
+    // Starts the watch; false when it cannot be made (the windows then go unseen).
+    static bool start(std::function<void()> onShown);
 };
