@@ -151,7 +151,8 @@ TEST(WinFailureReport, TheParentBoundsAndDecodesWhatItReads) {
         static_cast<char*>(MapViewOfFile(child->handle(), FILE_MAP_WRITE, 0, 0, FailureReport::size));
     ASSERT_TRUE(view);
     char* const end = view + FailureReport::size;
-    char* const word = std::search(view, end, "cafe", "cafe" + 4);
+    const std::string cafe = "cafe";
+    char* const word = std::search(view, end, cafe.begin(), cafe.end());
     ASSERT_NE(word, end);
     word[3] = '\xe9';
     UnmapViewOfFile(view);
