@@ -52,10 +52,10 @@
 #include "StandinJli.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 namespace {
@@ -261,8 +261,8 @@ int failAsTheRuntimeDoes(const std::string& failure, int argc, char** argv) {
     if (failure == "vm-option") {
         const std::string option = firstArgument(argc, argv, "-XX:");
         const std::string name = option.substr(option.size() > 5 ? 5 : option.size());
-        standin::writeStandardError(lines(
-            {"Unrecognized VM option '" + name + "'", jvmNotCreated[0], jvmNotCreated[1]}));
+        standin::writeStandardError(
+            lines({"Unrecognized VM option '" + name + "'", jvmNotCreated[0], jvmNotCreated[1]}));
         endProcess(1);
     }
     if (failure == "heap-size") {

@@ -287,12 +287,13 @@ TEST_F(WinConsoleLauncherE2e, ARuntimeForAnotherProcessorIsNamedOnStandardError)
     const std::string text = launcher->standardError();
     const std::string headline =
         e2e::toUtf8(L"The Java runtime in \"" + image.root() + L"\\runtime\" is for " +
-                    foreignName + L" processors; this copy of Hello is for " +
-                    test::ownProcessor + L" processors. Install the " + test::ownProcessor +
+                    foreignName + L" processors; this copy of Hello is for " + test::ownProcessor +
+                    L" processors. Install the " + test::ownProcessor +
                     L" version of Hello, or put a Java runtime for " + test::ownProcessor +
                     L" into that folder.");
     EXPECT_EQ(text.rfind(headline + "\r\n\r\nLoadLibraryW(" +
-                             e2e::toUtf8(image.runtimeLibraryPath()) + ") failed. System error [193](",
+                             e2e::toUtf8(image.runtimeLibraryPath()) +
+                             ") failed. System error [193](",
                          0),
               0u)
         << text;

@@ -639,28 +639,32 @@ TEST_F(WinLauncherE2eNoStderrGui, EachRefusalOfTheRuntimeGetsOneBoxInItsOwnWords
              L"\". Reinstall Hello to restore it.\n\n"
              L"Error: Could not find or load main class hello.Main\n"
              L"Caused by: java.lang.ClassNotFoundException: hello.Main"},
-        {"main class missing, in German", L"main-class",
-         withOption("-Duser.language=de"),
+        {"main class missing, in German", L"main-class", withOption("-Duser.language=de"),
          L"Hello cannot start: its main class hello.Main is not in \"" + classPath +
              L"\". Reinstall Hello to restore it.\n\n"
              L"Fehler: Hauptklasse hello.Main konnte nicht gefunden oder geladen werden\n"
              L"Ursache: java.lang.ClassNotFoundException: hello.Main"},
         {"JVM option refused", L"vm-option", withOption("-XX:+UseFooBar"),
          L"Hello cannot start: the Java runtime refuses the option \"-XX:+UseFooBar\" in its "
-         L"configuration file \"" + cfg + L"\". Correct or remove it there, or reinstall Hello.\n\n"
-         L"Unrecognized VM option 'UseFooBar'\n"
-         L"Error: Could not create the Java Virtual Machine.\n"
-         L"Error: A fatal exception has occurred. Program will exit."},
+         L"configuration file \"" +
+             cfg +
+             L"\". Correct or remove it there, or reinstall Hello.\n\n"
+             L"Unrecognized VM option 'UseFooBar'\n"
+             L"Error: Could not create the Java Virtual Machine.\n"
+             L"Error: A fatal exception has occurred. Program will exit."},
         {"heap size unreadable", L"heap-size", heapConfig,
          L"Hello cannot start: the Java runtime refuses the option \"-Xmx5q\" in its "
-         L"configuration file \"" + cfg + L"\". Correct or remove it there, or reinstall Hello.\n\n"
-         L"Invalid maximum heap size: -Xmx5q\n"
-         L"Error: Could not create the Java Virtual Machine.\n"
-         L"Error: A fatal exception has occurred. Program will exit."},
+         L"configuration file \"" +
+             cfg +
+             L"\". Correct or remove it there, or reinstall Hello.\n\n"
+             L"Invalid maximum heap size: -Xmx5q\n"
+             L"Error: Could not create the Java Virtual Machine.\n"
+             L"Error: A fatal exception has occurred. Program will exit."},
         {"main jar missing", L"main-jar", "[Application]\napp.mainjar=$APPDIR\\gone.jar\n",
          L"Hello cannot start: its main jar \"" + gone +
              L"\" is missing or cannot be read. Reinstall Hello to restore it.\n\n"
-             L"Error: Unable to access jarfile " + gone},
+             L"Error: Unable to access jarfile " +
+             gone},
         {"main throws", L"main-throws", classPathConfig,
          boxText(uncaughtError, L"Failed to launch JVM",
                  L"Exception in thread \"main\" java.lang.IllegalStateException: boom\n"
@@ -985,8 +989,8 @@ TEST_F(WinLauncherE2eGui, CommandLinePastTheLimitAfterQuotingFailsWithAMessage) 
 TEST_F(WinLauncherE2eGui, AFirstStartTakesNoReportChannelFromItsEnvironment) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const DWORD sectionSize = 64 * 1024;
-    const HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE,
-                                              0, sectionSize, nullptr);
+    const HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
+                                              sectionSize, nullptr);
     ASSERT_TRUE(section);
     const std::wstring number = std::to_wstring(reinterpret_cast<std::uintptr_t>(section));
     for (const std::wstring& value : {number, L" " + number, L"+" + number, L"00" + number}) {

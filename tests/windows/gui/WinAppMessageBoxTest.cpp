@@ -168,13 +168,15 @@ public:
 TEST_F(WinAppGui, ConsoleProgramShowsNoMessageBoxAndWritesTheBoxTextToStandardError) {
     MessageBoxWatcher watcher(false);
     HandingOverBox handedOver;
-    for (app::FailureBox* failureBox : {&app::plainFailureBox(),
-                                        static_cast<app::FailureBox*>(&handedOver)}) {
+    for (app::FailureBox* failureBox :
+         {&app::plainFailureBox(), static_cast<app::FailureBox*>(&handedOver)}) {
         SCOPED_TRACE(failureBox == &handedOver ? "handed over" : "shown here");
         const test::StandardStreamCapture captured(LogPlatform::standardError());
         const int code = app::wlaunch(std::nothrow, fail, *failureBox, app::ConsoleProgram);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureBox->text(nullptr, tstrings::encodeUtf8(failureText))) + "\n");
+        EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureBox->text(
+                                      nullptr, tstrings::encodeUtf8(failureText))) +
+                                      "\n");
     }
     EXPECT_FALSE(boxHandedOver);
     EXPECT_TRUE(watcher.stop().empty());

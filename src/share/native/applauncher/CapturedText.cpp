@@ -155,7 +155,6 @@ std::string withoutLastLine(std::string captured, const std::string& launcherLin
     return captured;
 }
 
-
 std::vector<WideString> fitted(const std::vector<WideString>& lines, size_t budget,
                                bool (*isHeadline)(const WideString& line)) {
     if (lines.size() <= budget) {

@@ -37,8 +37,7 @@ WideString restartProgramOf(const WideString& launcherPath);
 // instance's exit code. Where the restarted instance's failure would go unseen,
 // the observer is shown it; `facts` describe the start for its words.
 [[noreturn]] void restartLauncher(const WideString& launcherPath, const WideString& program,
-                                  const StringArray& args,
-                                  const StartFailureBox::StartFacts& facts,
+                                  const StringArray& args, const StartFailureBox::StartFacts& facts,
                                   LaunchObserver& observer);
 
 // The process id that this process writes into the restart mark of the

@@ -100,8 +100,7 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
     return plan;
 }
 
-void launchApp(const WideString& launcherPath, const StringArray& args,
-               LaunchObserver& observer) {
+void launchApp(const WideString& launcherPath, const StringArray& args, LaunchObserver& observer) {
     LaunchPlan plan =
         planLaunch(launcherPath, args, &LaunchPlatform::processIdOfRestarter, &observer);
     if (plan.restart) {

@@ -42,8 +42,9 @@ WideString foreignRuntimeLine(const WideString& app, const WideString& runtimeDi
 // which, when there are any.
 WideString jvmRefusedLine(const WideString& app, const std::vector<WideString>& jvmLines) {
     if (anyLineStartsWith(jvmLines, L"Exception in thread ")) {
-        return app + L" ended with an error that it did not handle; the Java runtime's words "
-                     L"follow. If it happens again, tell the makers of " +
+        return app +
+               L" ended with an error that it did not handle; the Java runtime's words "
+               L"follow. If it happens again, tell the makers of " +
                app + L".";
     }
     if (!jvmLines.empty()) {
@@ -63,19 +64,20 @@ WideString runtimeRefusalLine(const StartFailure& failure, const WideString& app
                L" Reinstall " + app + L" to restore it.";
     case StartFailure::Kind::JvmOptionRefused:
         return app + L" cannot start: the Java runtime refuses the option " +
-               quoted(failure.subject) + L" in its configuration file " +
-               quoted(failure.context) + L". Correct or remove it there, or reinstall " + app +
-               L".";
+               quoted(failure.subject) + L" in its configuration file " + quoted(failure.context) +
+               L". Correct or remove it there, or reinstall " + app + L".";
     case StartFailure::Kind::JvmNotCreated:
-        return app + L" cannot start: the Java runtime could not start with the Java options in "
-                     L"its configuration file " +
+        return app +
+               L" cannot start: the Java runtime could not start with the Java options in "
+               L"its configuration file " +
                quoted(failure.context) + L". Check them there, or reinstall " + app + L".";
     case StartFailure::Kind::MainJarMissing:
         return app + L" cannot start: its main jar " + quoted(failure.subject) +
                L" is missing or cannot be read. Reinstall " + app + L" to restore it.";
     case StartFailure::Kind::JvmCrashed:
-        return app + L" stopped unexpectedly: the Java runtime ended it with a fatal error; its "
-                     L"words follow. If it happens again, tell the makers of " +
+        return app +
+               L" stopped unexpectedly: the Java runtime ended it with a fatal error; its "
+               L"words follow. If it happens again, tell the makers of " +
                app + L".";
     default:
         return app + L" could not start.";
@@ -180,9 +182,8 @@ WideString classNotLoadedIn(const WideString& line) {
 std::optional<WideString> optionNamedIn(const WideString& line, const StringArray& options) {
     const WideString unrecognized = L"Unrecognized VM option '";
     if (startsWith(line, unrecognized.c_str())) {
-        const WideString name =
-            line.substr(unrecognized.size(), line.find(L'\'', unrecognized.size()) -
-                                                 unrecognized.size());
+        const WideString name = line.substr(
+            unrecognized.size(), line.find(L'\'', unrecognized.size()) - unrecognized.size());
         for (const WideString& option : options) {
             if (startsWith(option, L"-XX:") && option.find(name) != WideString::npos) {
                 return option;
@@ -209,11 +210,10 @@ StartFailure refusal(StartFailure::Kind kind, const WideString& subject,
 
 std::optional<StartFailure> jvmNotCreatedIn(const std::vector<WideString>& lines,
                                             const StartFacts& facts) {
-    const auto notCreated =
-        std::find_if(lines.begin(), lines.end(), [](const WideString& line) {
-            return startsWith(line, L"Error: Could not create the Java Virtual Machine.") ||
-                   startsWith(line, L"Error occurred during initialization of VM");
-        });
+    const auto notCreated = std::find_if(lines.begin(), lines.end(), [](const WideString& line) {
+        return startsWith(line, L"Error: Could not create the Java Virtual Machine.") ||
+               startsWith(line, L"Error occurred during initialization of VM");
+    });
     if (notCreated == lines.end()) {
         return std::nullopt;
     }
@@ -349,9 +349,8 @@ std::optional<WideString> boxAfterChild(const ChildEnd& end, const StartFacts& f
     // Without a channel it cannot be known where the child ended; with one, a
     // child that never wrote that it starts the JVM ended before it did.
     const bool endedInJvmStart =
-        end.reportChannel
-            ? end.report && end.report->state == ChildReport::State::StartingJvm
-            : true;
+        end.reportChannel ? end.report && end.report->state == ChildReport::State::StartingJvm
+                          : true;
     if (!endedInJvmStart || end.windowShown) {
         return std::nullopt;
     }

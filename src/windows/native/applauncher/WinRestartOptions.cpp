@@ -10,7 +10,6 @@ RestartOptions restartOptionsOf(const RestartSituation& situation) {
     // handles that it shares with the waiting launcher.
     options.reportChannel = gui;
     options.captureStandardError = gui && !situation.standardErrorUsable;
-    options.captureStandardOutput =
-        options.captureStandardError && !situation.standardOutputUsable;
+    options.captureStandardOutput = options.captureStandardError && !situation.standardOutputUsable;
     return options;
 }

@@ -45,7 +45,6 @@ bool ShownWindowWatch::start(std::function<void()> onShown) {
     }
     shownCallback = new std::function<void()>(std::move(onShown));
     // In context, for this process only: the hook's code is this executable's.
-    return SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, GetModuleHandleW(nullptr),
-                           &onShow, GetCurrentProcessId(), 0, WINEVENT_INCONTEXT) != nullptr;
+    return SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_SHOW, GetModuleHandleW(nullptr), &onShow,
+                           GetCurrentProcessId(), 0, WINEVENT_INCONTEXT) != nullptr;
 }
-

@@ -185,9 +185,8 @@ int wlaunch(const std::nothrow_t&, const LaunchFunction& launchFunction, Failure
     LastErrorGuiLogAppender lastErrorGuiLogAppender(failureBox);
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
     FailureTextLogAppender failureText(failureBox);
-    LogAppender* const lastError = kind == GuiProgram
-                                       ? static_cast<LogAppender*>(&lastErrorLogAppenders)
-                                       : &failureText;
+    LogAppender* const lastError =
+        kind == GuiProgram ? static_cast<LogAppender*>(&lastErrorLogAppenders) : &failureText;
     OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
     const int result = launch(std::nothrow, launchFunction, &lastErrorDelivery);
     console.reset();

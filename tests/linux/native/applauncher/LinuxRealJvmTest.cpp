@@ -336,8 +336,8 @@ TEST(LinuxRuntimeFailure, MainThatThrowsReturnsFromTheLaunch) {
               0u)
         << real.err;
     EXPECT_EQ(real.err.substr(real.err.size() - launchFailed.size() - 1), launchFailed + "\n");
-    const ChildResult standin = runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME,
-                                          {"STANDIN_FAIL=main-throws"});
+    const ChildResult standin =
+        runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME, {"STANDIN_FAIL=main-throws"});
     EXPECT_EQ(standin.exitCode, 1);
     EXPECT_EQ(standin.err, "Exception in thread \"main\" java.lang.IllegalStateException: boom\n"
                            "\tat T.main(T.java:1)\n" +
@@ -350,20 +350,20 @@ TEST(LinuxRuntimeFailure, MainThatThrowsReturnsFromTheLaunch) {
 TEST(LinuxRuntimeFailure, ACrashWritesItsReportOnStandardOutputAndAborts) {
     const test::TempDir dir;
     const std::string errorFile = dir.fsPath().string() + "/hs_err.log";
-    const ChildResult real = runDriver(
-        dir,
-        classPathConfigWithOption("-Xmx16m\njava-options=-XX:+CrashOnOutOfMemoryError\n"
-                                  "java-options=-XX:ErrorFile=" +
-                                  errorFile),
-        {"allocate"});
+    const ChildResult real =
+        runDriver(dir,
+                  classPathConfigWithOption("-Xmx16m\njava-options=-XX:+CrashOnOutOfMemoryError\n"
+                                            "java-options=-XX:ErrorFile=" +
+                                            errorFile),
+                  {"allocate"});
     EXPECT_EQ(real.exitCode, 134) << real.err;
     EXPECT_EQ(real.err.find(launchFailed), std::string::npos) << real.err;
     const std::string headline =
         "\n#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n";
     EXPECT_NE(real.out.find(headline), std::string::npos) << real.out;
     EXPECT_EQ(real.err.find("# A fatal error"), std::string::npos) << real.err;
-    const ChildResult standin = runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME,
-                                          {"STANDIN_FAIL=crash"});
+    const ChildResult standin =
+        runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME, {"STANDIN_FAIL=crash"});
     EXPECT_EQ(standin.exitCode, 134);
     EXPECT_EQ(standin.err, "");
     EXPECT_NE(("\n" + standin.out).find(headline), std::string::npos) << standin.out;

@@ -157,7 +157,8 @@ TEST(StartFailureBox, TheWholeTextFitsTheLineLimit) {
 // The first line of a failure that JLI_Launch returned follows what the Java
 // runtime's lines show: nothing is promised that does not follow.
 TEST(StartFailureBox, ARefusedLaunchSaysWhatItsLinesShow) {
-    const std::optional<StartFailure> refused = StartFailure{StartFailure::Kind::JvmRefused, L"jli", {}};
+    const std::optional<StartFailure> refused =
+        StartFailure{StartFailure::Kind::JvmRefused, L"jli", {}};
     EXPECT_EQ(firstLine(StartFailureBox::launcherPart(refused, L"Failed to launch JVM", launcher)),
               L"The Java runtime refused to start Hello. Reinstalling Hello may help; if not, "
               L"tell its makers.");
@@ -207,9 +208,8 @@ TEST(StartFailureBox, EachRefusalOfTheRuntimeHasItsPlainFirstLine) {
         std::vector<WideString> lines;
         WideString headline;
     };
-    const WideString mainClassMissing =
-        L"Hello cannot start: its main class no.Such is not in \"" + classPath +
-        L"\". Reinstall Hello to restore it.";
+    const WideString mainClassMissing = L"Hello cannot start: its main class no.Such is not in \"" +
+                                        classPath + L"\". Reinstall Hello to restore it.";
     const Case cases[] = {
         {{L"Error: Could not find or load main class no.Such",
           L"Caused by: java.lang.ClassNotFoundException: no.Such"},
@@ -225,15 +225,19 @@ TEST(StartFailureBox, EachRefusalOfTheRuntimeHasItsPlainFirstLine) {
           L"Error: Could not create the Java Virtual Machine.",
           L"Error: A fatal exception has occurred. Program will exit."},
          L"Hello cannot start: the Java runtime refuses the option \"-XX:+UseFooBar\" in its "
-         L"configuration file \"" + cfgFile + L"\". Correct or remove it there, or reinstall Hello."},
-        {{L"Invalid maximum heap size: -Xmx5q", L"Error: Could not create the Java Virtual Machine.",
+         L"configuration file \"" +
+             cfgFile + L"\". Correct or remove it there, or reinstall Hello."},
+        {{L"Invalid maximum heap size: -Xmx5q",
+          L"Error: Could not create the Java Virtual Machine.",
           L"Error: A fatal exception has occurred. Program will exit."},
          L"Hello cannot start: the Java runtime refuses the option \"-Xmx5q\" in its "
-         L"configuration file \"" + cfgFile + L"\". Correct or remove it there, or reinstall Hello."},
+         L"configuration file \"" +
+             cfgFile + L"\". Correct or remove it there, or reinstall Hello."},
         {{L"Error occurred during initialization of VM",
           L"Could not reserve enough space for object heap"},
          L"Hello cannot start: the Java runtime could not start with the Java options in its "
-         L"configuration file \"" + cfgFile + L"\". Check them there, or reinstall Hello."},
+         L"configuration file \"" +
+             cfgFile + L"\". Check them there, or reinstall Hello."},
         {{L"Error: Unable to access jarfile C:\\Hello\\app\\gone.jar"},
          L"Hello cannot start: its main jar \"C:\\Hello\\app\\gone.jar\" is missing or cannot "
          L"be read. Reinstall Hello to restore it."},
@@ -250,7 +254,8 @@ TEST(StartFailureBox, EachRefusalOfTheRuntimeHasItsPlainFirstLine) {
                                                   std::nullopt, L"", ""};
         end.captured = &captured;
         end.exitCode = 1;
-        const std::optional<WideString> box = StartFailureBox::boxAfterChild(end, facts(), launcher);
+        const std::optional<WideString> box =
+            StartFailureBox::boxAfterChild(end, facts(), launcher);
         ASSERT_TRUE(box);
         WideString expected = c.headline + L"\n";
         for (const WideString& line : c.lines) {
@@ -314,9 +319,10 @@ TEST(StartFailureBox, TheBoxOfAReportedFailureHasTheRuntimesLinesAfterTheLaunche
         StartFailureBox::ChildReport::State::Failed,
         StartFailure{StartFailure::Kind::JvmRefused, L"jli", {}}, L"Failed to launch JVM",
         "Failed to launch JVM"};
-    const std::string trace = "Exception in thread \"main\" java.lang.IllegalStateException: boom\r\n"
-                              "\tat T.main(T.java:1)\r\n"
-                              "Failed to launch JVM\r\n";
+    const std::string trace =
+        "Exception in thread \"main\" java.lang.IllegalStateException: boom\r\n"
+        "\tat T.main(T.java:1)\r\n"
+        "Failed to launch JVM\r\n";
     StartFailureBox::ChildEnd end;
     end.reportChannel = true;
     end.report = failed;
@@ -340,11 +346,12 @@ TEST(StartFailureBox, ACrashSaysTheApplicationStoppedUnexpectedly) {
     end.captured = &crash;
     end.exitCode = 1;
     end.windowShown = true;
-    EXPECT_EQ(StartFailureBox::boxAfterChild(end, facts(), launcher),
-              L"Hello stopped unexpectedly: the Java runtime ended it with a fatal error; its words "
-              L"follow. If it happens again, tell the makers of Hello.\n\nINFO: running\n#\n# A "
-              L"fatal error has been detected by the Java Runtime Environment:\n#\n#  SIGSEGV "
-              L"(0xb)");
+    EXPECT_EQ(
+        StartFailureBox::boxAfterChild(end, facts(), launcher),
+        L"Hello stopped unexpectedly: the Java runtime ended it with a fatal error; its words "
+        L"follow. If it happens again, tell the makers of Hello.\n\nINFO: running\n#\n# A "
+        L"fatal error has been detected by the Java Runtime Environment:\n#\n#  SIGSEGV "
+        L"(0xb)");
 }
 
 } // namespace

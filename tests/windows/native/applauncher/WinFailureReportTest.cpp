@@ -87,8 +87,9 @@ TEST(WinFailureReport, WhatTheChildWritesTheParentReadsAndNothingElse) {
 
     StartFailureBox::ChildReport written =
         failedWith(L"Failed in Z\u00f6e \u4e2d", "Failed in Z\xc3\xb6"
-                                                   "e \xe4\xb8\xad");
-    StartFailure failure{StartFailure::Kind::InstallPathTooLong, L"C:\\\u00e9\\Hello.exe", {2, 206}, 300, 259};
+                                                 "e \xe4\xb8\xad");
+    StartFailure failure{
+        StartFailure::Kind::InstallPathTooLong, L"C:\\\u00e9\\Hello.exe", {2, 206}, 300, 259};
     failure.context = L"ctx";
     written.failure = failure;
     ASSERT_TRUE(child->write(written));
@@ -147,8 +148,8 @@ TEST(WinFailureReport, TheParentBoundsAndDecodesWhatItReads) {
     // Bytes that are not UTF-8, as a forger would write them: "caf\xe9" in
     // Windows-1252 gives that word, not an empty text.
     ASSERT_TRUE(child->write(failedWith(L"cafe", "")));
-    char* view =
-        static_cast<char*>(MapViewOfFile(child->handle(), FILE_MAP_WRITE, 0, 0, FailureReport::size));
+    char* view = static_cast<char*>(
+        MapViewOfFile(child->handle(), FILE_MAP_WRITE, 0, 0, FailureReport::size));
     ASSERT_TRUE(view);
     char* const end = view + FailureReport::size;
     const std::string cafe = "cafe";

@@ -20,14 +20,16 @@ TEST(WinRestartOptions, EachSituationHasItsOptions) {
     // detached, reportChannel, captureStandardError, captureStandardOutput.
     const Case cases[] = {
         {"GUI from Explorer", {false, false, false, false}, {false, true, true, true}},
-        {"GUI with standard output in a file", {false, false, false, true},
+        {"GUI with standard output in a file",
+         {false, false, false, true},
          {false, true, true, false}},
-        {"GUI with standard error redirected", {false, false, true, false},
+        {"GUI with standard error redirected",
+         {false, false, true, false},
          {false, true, false, false}},
         {"GUI from a console", {false, true, true, true}, {false, true, false, false}},
-        {"console program in its console", {true, true, true, true},
-         {false, false, false, false}},
-        {"console program without a console", {true, false, false, false},
+        {"console program in its console", {true, true, true, true}, {false, false, false, false}},
+        {"console program without a console",
+         {true, false, false, false},
          {true, false, false, false}},
     };
     for (const Case& c : cases) {
