@@ -39,7 +39,6 @@ if(WIN32)
         ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRestartWindowWatch.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
-    set(platform_startup_region ${platform_applauncher}/WinStartupRegion.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     set(launcher_export_definition "LAUNCHER_EXPORT=__declspec(dllexport)")
     # The launcher executable (its entry point and resources) is made in cmake/Windows.cmake.
@@ -57,7 +56,6 @@ else()
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
         ${platform_applauncher}/LinuxProcessorMismatch.cpp)
-    set(platform_startup_region ${platform_applauncher}/LinuxStartupRegion.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).
     set(launcher_export_definition
@@ -134,7 +132,7 @@ function(launcher_use_platform_headers target)
 endfunction()
 
 # The optimisation of the launcher's own code in a release build, chosen per build
-# by measurement (README, "Performance"): a start runs most of the code once, so
+# by measurement (docs/performance.md): a start runs most of the code once, so
 # what counts is how many pages of it are touched more than how many instructions
 # run. -O3's inlining and unrolling made the code a seventh larger for about as
 # many instructions. Each function and datum has a section of its own, so that the
@@ -155,16 +153,13 @@ foreach(half ${launcher_library_halves})
 endforeach()
 
 # What a shipped launcher executable gets beyond the libraries: the linker drops
-# the sections that nothing reaches, the C++ runtime's name demangler stays out
-# (src/share/native/applauncher/NoDemangler.cpp tells why), and the heap blocks
-# of a start come from a region of its own (StartupHeap.cpp). A sanitizer build
-# keeps the demangler, which its reports use, and its own allocator, which its
-# heap checks need.
+# the sections that nothing reaches, and the C++ runtime's name demangler stays out
+# (src/share/native/applauncher/NoDemangler.cpp tells why). A sanitizer build
+# keeps the demangler, which its reports use.
 function(launcher_link_as_shipped target)
     target_link_options(${target} PRIVATE "LINKER:--gc-sections")
     if(NOT LAUNCHER_SANITIZED)
-        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp
-            ${share_applauncher}/StartupHeap.cpp ${platform_startup_region})
+        target_sources(${target} PRIVATE ${share_applauncher}/NoDemangler.cpp)
     endif()
 endfunction()
 
@@ -192,34 +187,6 @@ function(launcher_link_like_linux_launcher target)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${dynamic_list})
 endfunction()
 
-# The Linux launcher's code begins with the functions that a start runs, side by side in
-# the order that bench/start-order wrote (LinuxLauncherStart.order): the linker's own
-# script with these first in the code section (cmake/start-order-script). The code and
-# the read-only data share one segment, as before separate code segments became the
-# linker's default: the code's last pages and the data's first then map together, and
-# the loader maps two segments instead of four. A start takes fewer page faults and runs
-# faster (README, "Performance"). No segment is both writable and executable.
-function(launcher_order_start_functions target)
-    if(LAUNCHER_SANITIZED)
-        return()
-    endif()
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    set(order ${LAUNCHER_SRC}/linux/native/applauncher/LinuxLauncherStart.order)
-    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}-start.ld)
-    set(generator ${PROJECT_SOURCE_DIR}/cmake/start-order-script)
-    # The script is the one that the linker takes under this option.
-    set(one_segment -z,noseparate-code)
-    add_custom_command(OUTPUT ${script}
-        COMMAND ${Python3_EXECUTABLE} ${generator} --compiler ${CMAKE_CXX_COMPILER}
-                --order ${order} --output ${script} -Wl,${one_segment}
-        DEPENDS ${order} ${generator}
-        COMMENT "Linker script of ${target} with the code of a start first")
-    add_custom_target(${target}_start_script DEPENDS ${script})
-    add_dependencies(${target} ${target}_start_script)
-    target_link_options(${target} PRIVATE "LINKER:-T,${script}" "LINKER:${one_segment}")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
-endfunction()
-
 if(NOT WIN32)
     # The Linux launcher: its entry point over the libraries.
     add_executable(applauncher ${platform_applauncher}/LinuxLauncher.cpp)
@@ -227,7 +194,6 @@ if(NOT WIN32)
     launcher_optimize(applauncher)
     target_link_libraries(applauncher PRIVATE launcher_applauncher)
     launcher_link_like_linux_launcher(applauncher)
-    launcher_order_start_functions(applauncher)
     launcher_link_as_shipped(applauncher)
     launcher_ship_without_debug_info(applauncher)
 endif()

@@ -11,9 +11,6 @@ expected; the exit code is 1 when any check failed. The checks:
            shared libraries
   debug    no debug information and no symbol table in the file; its .gnu_debuglink
            names a file beside it whose CRC-32 it carries
-  start    the functions that the --start-order file names (bench/start-order) are
-           functions of the program's code and come first in it, before every other;
-           the symbols come from the debug file beside a stripped program
 
 --expect-failures turns this into the checks' own test: it succeeds only when exactly the
 named checks fail on the file and all others pass.
@@ -115,59 +112,7 @@ def check_debug(args):
     return f"debug information in {name} beside it"
 
 
-def symbol_file(args):
-    """The file that holds the program's symbol table: itself, or its debug file."""
-    if ".symtab" in readelf(args, "-S"):
-        return args.file
-    return debug_file_path(args)[0]
-
-
-def section_range(args, file, wanted):
-    for line in readelf(args, "-S", file=file).splitlines():
-        # [Nr] Name Type Address Off Size ...
-        fields = line.replace("[ ", "[").split()
-        if len(fields) > 5 and fields[1] == wanted:
-            start = int(fields[3], 16)
-            return start, start + int(fields[5], 16)
-    return None
-
-
-def check_start(args):
-    with open(args.start_order) as order:
-        sections = [line.strip() for line in order if line.strip() and not line.startswith("#")]
-    names = {section[len(".text."):] for section in sections if section.startswith(".text.")}
-    if not names:
-        raise CheckFailed(f"{args.start_order} names no function")
-    file = symbol_file(args)
-    code = section_range(args, file, ".text")
-    if code is None:
-        raise CheckFailed("it has no .text section")
-    listed, other = {}, []
-    for line in readelf(args, "-s", file=file).splitlines():
-        # Num: Value Size Type Bind Vis Ndx Name
-        fields = line.split()
-        if len(fields) == 8 and fields[3] == "FUNC" and fields[6] != "UND":
-            address = int(fields[1], 16)
-            if not code[0] <= address < code[1]:
-                continue
-            if fields[7] in names:
-                listed.setdefault(fields[7], []).append(address)
-            else:
-                other.append((address, fields[7]))
-    missing = sorted(names - set(listed))
-    if missing:
-        raise CheckFailed(f"{len(missing)} of the {len(names)} functions of the order are not "
-                          f"in its code ({', '.join(missing[:5])}); run bench/start-order")
-    end = max(max(addresses) for addresses in listed.values())
-    before = sorted(entry for entry in other if entry[0] < end)
-    if before:
-        raise CheckFailed(f"{len(before)} other functions lie among those of a start "
-                          f"({', '.join(name for _, name in before[:5])})")
-    return f"the {len(names)} functions of a start come first in its code"
-
-
-CHECKS = {"exports": check_exports, "runtime": check_runtime, "debug": check_debug,
-          "start": check_start}
+CHECKS = {"exports": check_exports, "runtime": check_runtime, "debug": check_debug}
 
 
 def parse_arguments():
@@ -179,8 +124,6 @@ def parse_arguments():
     parser.add_argument("--allow-defined-by", nargs="*", default=[], metavar="LIBRARY",
                         help="names that these shared libraries define are not counted")
     parser.add_argument("--runtime-linked-in", action="store_true")
-    parser.add_argument("--start-order", metavar="FILE",
-                        help="the sections of the functions of a start, in their order")
     return parse_with_shared_arguments(parser, CHECKS)
 
 
@@ -188,8 +131,7 @@ def main():
     args = parse_arguments()
     checks = [name for name, wanted in (("exports", args.exports is not None),
                                         ("runtime", args.runtime_linked_in),
-                                        ("debug", args.no_debug_info),
-                                        ("start", args.start_order is not None)) if wanted]
+                                        ("debug", args.no_debug_info)) if wanted]
     if not checks:
         sys.exit("check-elf: no check requested")
     return run_checks(args.file, checks, lambda name: CHECKS[name](args), args.expect_failures)

@@ -40,8 +40,8 @@
 //                                       as abort ends it, and 1 on Windows)
 //   STANDIN_SHOW_WINDOW   when set, shows a top-level window first, as a Java
 //                         application with a user interface does (Windows only)
-//   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_GOES_ON_AFTER,
-//   STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
+//   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_STEP_PAUSE_MS,
+//   STANDIN_GOES_ON_AFTER, STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
 //                         (StandinShutdownWin.cpp)
 //
 // The report has one "key=value" line per fact. Texts are written as the hex

@@ -7,6 +7,8 @@
 //                               writes "event <number>", then "step 1" to
 //                               "step 10" with a pause before each, then "done",
 //                               each line appended on its own
+//   STANDIN_STEP_PAUSE_MS       the pause before each step (30 when unset): ten
+//                               of them are about how long the work takes
 //   STANDIN_WINDOW_STEPS_FILE   makes a top-level window that answers
 //                               WM_QUERYENDSESSION with yes and, on
 //                               WM_ENDSESSION, writes "endsession" and the same
@@ -32,7 +34,7 @@
 namespace {
 
 constexpr DWORD stepCount = 10;
-constexpr DWORD stepPauseMs = 30;
+constexpr DWORD defaultStepPauseMs = 30;
 constexpr ULONGLONG patienceMs = 600000;
 
 std::wstring toWide(const std::string& text) {
@@ -48,6 +50,7 @@ struct ShutdownWork {
     std::string goesOnAfter = ";1;";
     std::string finishFile;
     int exitCode = 0;
+    DWORD stepPauseMs = defaultStepPauseMs;
     HANDLE wentOn = nullptr;
     bool console = false;
     bool window = false;
@@ -72,7 +75,7 @@ void append(const std::string& line) {
 void workInSteps(const std::string& first) {
     append(first);
     for (DWORD step = 1; step <= stepCount; ++step) {
-        Sleep(stepPauseMs);
+        Sleep(work.stepPauseMs);
         append("step " + std::to_string(step));
     }
     append("done");
@@ -157,6 +160,9 @@ void prepareShutdownWork() {
     std::string value;
     if (envVariable("STANDIN_EXIT_CODE", value)) {
         work.exitCode = std::atoi(value.c_str());
+    }
+    if (envVariable("STANDIN_STEP_PAUSE_MS", value)) {
+        work.stepPauseMs = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
     }
     if (envVariable("STANDIN_GOES_ON_AFTER", value)) {
         work.goesOnAfter = ";" + value + ";";

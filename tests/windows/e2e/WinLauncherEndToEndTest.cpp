@@ -1134,8 +1134,8 @@ TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
 }
 
 // An image whose launcher path is longer than MAX_PATH. Windows starts no program
-// by such a path; the way to start it is its short (8.3) form, which is the path
-// the launcher then knows itself by.
+// by such a path; the way to start it is its short (8.3) form. Started so, the
+// launcher still knows itself by its long path, which the Java side handles.
 // Whether a program at this path can be started at all. The arm64 build of
 // Wine 8 hands the new process a garbled image name when the long form of the
 // path is beyond MAX_PATH, so that no start from such a place can be tried there.
@@ -1165,7 +1165,6 @@ protected:
         const std::wstring prefix = e2e::extendedPath(L"");
         if (length > 0 && length < MAX_PATH && std::wstring(shortPath).rfind(prefix, 0) == 0) {
             shortLauncherPath = shortPath + prefix.size();
-            shortAppDir = e2e::parentPath(shortLauncherPath) + L"\\app";
         }
     }
 
@@ -1187,20 +1186,23 @@ protected:
 
     e2e::LauncherImage deepImage;
     std::wstring shortLauncherPath;
-    std::wstring shortAppDir;
 };
 
 class WinLauncherE2eDeepGui : public WinLauncherE2eDeep {};
 
+// PATH lists the application directory by its long path, as the restart leaves
+// it: no restart, and the launcher path and the directory macros in their long
+// form, whichever form the launcher was started by.
 TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
-    environment.set(L"PATH", pathWithoutAppDir + L";" + shortAppDir);
+    environment.set(L"PATH", pathWithoutAppDir + L";" + deepImage.appDir());
     const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
     ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
     const StandinReport result = report();
     ASSERT_FALSE(result.empty()) << "the Java side never ran";
     EXPECT_EQ(result.processId(), launcher->id()) << "restarted";
-    EXPECT_EQ(result.arguments(), ansi(classPathArguments(shortLauncherPath, {L"configured"})));
+    EXPECT_EQ(result.arguments(),
+              ansi(classPathArguments(deepImage.launcherPath(), {L"configured"})));
 }
 
 // The restart of a launcher installed beyond MAX_PATH goes by its short path.
@@ -1209,9 +1211,11 @@ TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
 // same launcher built with and without its own heap functions has shown both,
 // and the system's CreateProcessW fails with "file not found" in the one case.
 // Either outcome is taken, each checked in full: the application runs in the
-// restarted child, or the launcher tells the user, as it does of any failure.
+// restarted child, which knows itself by the long path and finds the application
+// directory once in PATH, or the launcher tells the user, as it does of any
+// failure.
 TEST_F(WinLauncherE2eDeepGui, TheRestartBeyondMaxPathRunsTheApplicationOrSaysWhy) {
-    environment.set(L"PATH", pathWithoutAppDir);
+    environment.set(L"PATH", pathWithoutAppDir).set(L"STANDIN_REPORT_VARS", L"PATH");
     const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
     std::wstring failure;
     const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
@@ -1222,7 +1226,10 @@ TEST_F(WinLauncherE2eDeepGui, TheRestartBeyondMaxPathRunsTheApplicationOrSaysWhy
         const StandinReport result = report();
         ASSERT_FALSE(result.empty()) << "the Java side never ran";
         EXPECT_NE(result.processId(), launcher->id()) << "not restarted";
-        EXPECT_EQ(result.arguments(), ansi(classPathArguments(shortLauncherPath, {L"configured"})));
+        EXPECT_EQ(result.bytes("env.PATH"),
+                  e2e::toUtf8(pathWithoutAppDir + L";" + deepImage.appDir()));
+        EXPECT_EQ(result.arguments(),
+                  ansi(classPathArguments(deepImage.launcherPath(), {L"configured"})));
         return;
     }
     EXPECT_EQ(launcher->exitCode(), 1u);

@@ -15,7 +15,8 @@ namespace e2e {
 namespace {
 
 // What Windows ends a process with after its handlers for close, logoff or
-// shutdown have run.
+// shutdown have run; used as well for one whose close handlers ran out of time
+// (Windows documents no code for that).
 constexpr DWORD controlCExit = 0xC000013A;
 // What Wine's CtrlRoutine returns: 1 once the handler routines have run, 0 when
 // it dropped the event because the process set the ignore flag
@@ -112,49 +113,84 @@ bool endsTheProcess(DWORD event) {
     return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
+void endAsWindowsDoes(HANDLE process) {
+    TerminateProcess(process, controlCExit);
+    WaitForSingleObject(process, waitLimitMs);
+}
+
 struct Delivery {
     DWORD processId;
     Handle process;
     Handle thread;
+    // When Windows ends the process whose handlers are still running; 0: never.
+    ULONGLONG cutOffAt = 0;
     bool finished = false;
 };
 
+// Starts the event's thread in the process. A process that has ended, or is
+// ending (a waiting launcher follows its child at once), needs none.
+std::string start(Delivery& delivery, DWORD event, HMODULE kernelBase) {
+    if (signaled(delivery.process.get())) {
+        delivery.finished = true;
+        return std::string();
+    }
+    std::string failure;
+    delivery.thread = startThreadAt(
+        delivery.process.get(), delivery.processId, kernelBase, L"kernelbase.dll", "CtrlRoutine",
+        reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), failure);
+    if (!delivery.thread) {
+        if (WaitForSingleObject(delivery.process.get(), waitLimitMs) == WAIT_OBJECT_0) {
+            delivery.finished = true;
+            return std::string();
+        }
+        return failure;
+    }
+    if (event == CTRL_CLOSE_EVENT) {
+        delivery.cutOffAt = GetTickCount64() + closeEventLimitMs;
+    }
+    return std::string();
+}
+
 // One step of the wait: the thread returned (and the process, for an event that
-// ends it, is ended as Windows ends it), or the process ended.
+// ends it, is ended as Windows ends it), the handlers ran out of time and the
+// process is ended, or the process ended.
 void advance(Delivery& delivery, DWORD event) {
     if (signaled(delivery.process.get())) {
         delivery.finished = true;
         return;
     }
-    if (!signaled(delivery.thread.get())) {
+    DWORD threadCode = STILL_ACTIVE;
+    if (signaled(delivery.thread.get())) {
+        GetExitCodeThread(delivery.thread.get(), &threadCode);
+    }
+    if (threadCode == handlersReturned || threadCode == eventDropped) {
+        // The ignore flag drops Ctrl+C alone on Windows; any other event reaches
+        // the default handler there, which ends the process as Windows ends it
+        // after the handlers of close, logoff and shutdown.
+        const bool defaultHandlerRan = threadCode == eventDropped && event != CTRL_C_EVENT;
+        if (endsTheProcess(event) || defaultHandlerRan) {
+            endAsWindowsDoes(delivery.process.get());
+        }
+        delivery.finished = true;
         return;
     }
-    DWORD threadCode = 0;
-    GetExitCodeThread(delivery.thread.get(), &threadCode);
-    if (threadCode != handlersReturned && threadCode != eventDropped) {
-        // The process is ending on its own; the thread went with it.
-        return;
+    // Still in its handlers, or ending on its own (the thread went with it).
+    if (delivery.cutOffAt != 0 && GetTickCount64() >= delivery.cutOffAt) {
+        endAsWindowsDoes(delivery.process.get());
+        delivery.finished = true;
     }
-    // The ignore flag drops Ctrl+C alone on Windows; any other event reaches the
-    // default handler there, which ends the process as Windows ends it after the
-    // handlers of close, logoff and shutdown.
-    const bool defaultHandlerRan = threadCode == eventDropped && event != CTRL_C_EVENT;
-    if (endsTheProcess(event) || defaultHandlerRan) {
-        TerminateProcess(delivery.process.get(), controlCExit);
-        WaitForSingleObject(delivery.process.get(), waitLimitMs);
-    }
-    delivery.finished = true;
 }
 
-std::string waitForDeliveries(std::vector<Delivery>& deliveries, DWORD event) {
+// Waits until the deliveries from `first` to before `last` have finished.
+std::string waitForDeliveries(Delivery* first, Delivery* last, DWORD event) {
     const ULONGLONG deadline = GetTickCount64() + waitLimitMs;
     for (;;) {
         bool all = true;
-        for (Delivery& delivery : deliveries) {
-            if (!delivery.finished) {
-                advance(delivery, event);
+        for (Delivery* delivery = first; delivery != last; ++delivery) {
+            if (!delivery->finished) {
+                advance(*delivery, event);
             }
-            all = all && delivery.finished;
+            all = all && delivery->finished;
         }
         if (all) {
             return std::string();
@@ -201,6 +237,11 @@ std::string runWinebootEndSession() {
     return std::string();
 }
 
+bool isRunning(DWORD processId) {
+    const Handle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    return process && !signaled(process.get());
+}
+
 struct SessionProcess {
     DWORD processId;
     DWORD level;
@@ -217,28 +258,33 @@ std::vector<DWORD> otherConsoleProcesses() {
     return list;
 }
 
-std::string deliverConsoleEvent(DWORD event, const std::vector<DWORD>& processIds) {
+std::string deliverConsoleEvent(DWORD event, const std::vector<DWORD>& newestFirst,
+                                Serving serving) {
     const HMODULE kernelBase = GetModuleHandleW(L"kernelbase.dll");
+    // Only the close event's handlers are waited for, and only when the console
+    // serves one process after another.
+    const bool oneAfterAnother = serving == Serving::NewestFirst && event == CTRL_CLOSE_EVENT;
     std::vector<Delivery> deliveries;
-    // Every thread first, as the console starts them all before any returns.
-    for (const DWORD processId : processIds) {
-        Delivery delivery{processId, openForThreads(processId), Handle()};
-        if (!delivery.process) {
+    for (const DWORD processId : newestFirst) {
+        deliveries.push_back(Delivery{processId, openForThreads(processId), Handle()});
+        if (!deliveries.back().process) {
             return lastErrorText("OpenProcess(" + std::to_string(processId) + ")");
         }
-        std::string failure;
-        delivery.thread = startThreadAt(
-            delivery.process.get(), processId, kernelBase, L"kernelbase.dll", "CtrlRoutine",
-            reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), failure);
-        if (!delivery.thread) {
+    }
+    for (Delivery& delivery : deliveries) {
+        std::string failure = start(delivery, event, kernelBase);
+        if (failure.empty() && oneAfterAnother) {
+            failure = waitForDeliveries(&delivery, &delivery + 1, event);
+        }
+        if (!failure.empty()) {
             return failure;
         }
-        deliveries.push_back(std::move(delivery));
     }
-    return waitForDeliveries(deliveries, event);
+    return waitForDeliveries(deliveries.data(), deliveries.data() + deliveries.size(), event);
 }
 
-std::string endSession(const std::vector<SessionMember>& members) {
+std::string endSession(const std::vector<SessionMember>& members,
+                       std::vector<SessionTurn>& turns) {
     std::vector<SessionProcess> processes;
     for (const SessionMember& member : members) {
         processes.push_back(
@@ -251,21 +297,31 @@ std::string endSession(const std::vector<SessionMember>& members) {
                          }
                          return !left.windowed && right.windowed;
                      });
+    turns.clear();
     bool messagesSent = false;
     for (const SessionProcess& entry : processes) {
+        if (entry.windowed && messagesSent) {
+            // Served with the first one that had windows.
+            continue;
+        }
         if (entry.windowed) {
-            if (!messagesSent) {
-                // wineboot goes through every process with windows at once.
-                const std::string failure = runWinebootEndSession();
-                if (!failure.empty()) {
-                    return failure;
+            // wineboot goes through every process with windows at once.
+            for (const SessionProcess& windowed : processes) {
+                if (windowed.windowed) {
+                    turns.push_back({windowed.processId, isRunning(windowed.processId)});
                 }
-                messagesSent = true;
             }
+            const std::string failure = runWinebootEndSession();
+            if (!failure.empty()) {
+                return failure;
+            }
+            messagesSent = true;
             continue;
         }
         const Handle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.processId));
-        if (process && !signaled(process.get())) {
+        const bool running = process && !signaled(process.get());
+        turns.push_back({entry.processId, running});
+        if (running) {
             TerminateProcess(process.get(), 0);
             WaitForSingleObject(process.get(), waitLimitMs);
         }

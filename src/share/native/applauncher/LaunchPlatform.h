@@ -29,7 +29,8 @@ const std::vector<UserConfigRoot>& userConfigRoots();
 
 // The path by which the launcher at `launcherPath` starts itself again: the path
 // itself, or on Windows its short form when the path is too long to start a
-// program by (raised when it has none). The restarted instance knows itself by it.
+// program by (raised when it has none). The restarted instance still knows itself
+// by `launcherPath`, which SysInfo::executablePath gives it in its long form.
 WideString restartProgramOf(const WideString& launcherPath);
 
 // Starts the launcher at `launcherPath` again by `program`, in the environment as

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "AppLauncher.h"
 #include "CfgFile.h"
@@ -23,12 +24,15 @@
 namespace {
 
 // Set by a launcher for the instance it restarts, to "<process id>:<path of the
-// executable>", and removed by that instance as soon as it starts. The library
-// search variable cannot always tell the restarted instance (an application
-// directory whose name holds the list separator, a value too long to be read
-// back), and a launcher that the Java application starts later must decide
-// afresh. The process id is the restarter's: a mark that anyone else left or set
-// would skip the restart, and with it the extended library search path.
+// executable>", and removed by that instance as soon as it starts. The path is
+// the launcher's own as both instances know it, not the one the restart starts it
+// by (on Windows the short form of a path too long to start by), compared as the
+// platform compares file names. The library search variable cannot always tell
+// the restarted instance (an application directory whose name holds the list
+// separator, a value too long to be read back), and a launcher that the Java
+// application starts later must decide afresh. The process id is the
+// restarter's: a mark that anyone else left or set would skip the restart, and
+// with it the extended library search path.
 const wchar_t* const restartMarker = L"TARVIK_LAUNCHER_RESTARTED";
 
 WideString restartMarkOf(const WideString& launcherPath) {
@@ -41,7 +45,8 @@ bool isOwnRestartMark(const WideString& value, const WideString& launcherPath,
     unsigned long long processId = 0;
     if (!tstrings::readDecimal(value, position, processId) || position == value.size() ||
         value[position] != L':' ||
-        value.compare(position + 1, WideString::npos, launcherPath) != 0) {
+        !tstrings::equalsText(std::wstring_view(value).substr(position + 1), launcherPath,
+                              PlatformConventions::fileNameComparison())) {
         return false;
     }
     // Asked last: on Windows it looks the parent process up.
@@ -104,7 +109,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args, LaunchOb
     LaunchPlan plan =
         planLaunch(launcherPath, args, &LaunchPlatform::processIdOfRestarter, &observer);
     if (plan.restart) {
-        SysInfo::setEnvVariable(restartMarker, restartMarkOf(plan.restartProgram));
+        SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
         plan.jvm->applyEnvironment();
         const StartFailureBox::StartFacts facts =
             StartFailureBox::startFactsOf(plan.jvm->arguments(), plan.cfgFilePath);

@@ -92,7 +92,7 @@ struct ChildEnd {
 
 // The Java runtime's refusal of a start that its lines show, if they show one:
 // its headlines ("Error: Could not create the Java Virtual Machine.", ...), which
-// its C code writes in English always, or the class names of a main class that
+// its native code writes in English always, or the class names of a main class that
 // cannot be loaded, which are never translated.
 std::optional<StartFailure> runtimeRefusalIn(const std::vector<WideString>& lines,
                                              const StartFacts& facts);

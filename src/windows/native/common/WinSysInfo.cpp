@@ -2,6 +2,8 @@
 // executable paths, environment, system directory (only Win32 specific code).
 #include "WinSysInfo.h"
 
+#include <algorithm>
+
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
@@ -87,6 +89,15 @@ WideString getSystemDirImpl(UINT(WINAPI* query)(LPWSTR, UINT), const char* label
     JP_THROW_MESSAGE(L"Unexpected reply from" << label);
 }
 
+// The name of the file or directory at `path` as the directory lists it, which
+// for a short alias is the name it stands for; `given` when it cannot be found.
+WideString ownNameOf(const WideString& path, const WideString& given) {
+    WIN32_FIND_DATAW found{};
+    const ScopedFindHandle search(FindFirstFileW(
+        (path.size() >= MAX_PATH ? FileUtils::extendedLengthPath(path) : path).c_str(), &found));
+    return search ? WideString(found.cFileName) : given;
+}
+
 } // namespace
 
 namespace SysInfo {
@@ -104,26 +115,33 @@ StringArray getCommandArgs(ArgvZeroPolicy policy) {
     return result;
 }
 
-// A launcher started by its short name (the restart of one installed beyond
-// MAX_PATH is) takes the name it was installed with: its configuration file and
-// the caption of its box are named after that.
+// A launcher started by its short path (the restart of one installed beyond
+// MAX_PATH is) takes the path it was installed at: its configuration file and
+// the caption of its box are named after its file's own name, and the Java
+// application, which handles long paths, gets the directories' own names too.
 WideString executablePath() {
-    return withLongFileName(FileUtils::toAbsolutePath(getModulePath(nullptr)));
+    return withLongNames(FileUtils::toAbsolutePath(getModulePath(nullptr)));
 }
 
-WideString withLongFileName(const WideString& path) {
-    const size_t nameStart = path.find_last_of(L"\\/") + 1;
+// Each alias is looked up by itself, as GetLongPathNameW does: that call needs the
+// "\\?\" prefix for a long form beyond MAX_PATH, which Wine's returns unchanged.
+WideString withLongNames(const WideString& path) {
     // Only an alias holds a tilde; other names need no look-up.
-    if (path.find(L'~', nameStart) == WideString::npos) {
+    if (path.find(L'~') == WideString::npos) {
         return path;
     }
-    WIN32_FIND_DATAW found{};
-    const ScopedFindHandle search(FindFirstFileW(
-        (path.size() >= MAX_PATH ? FileUtils::extendedLengthPath(path) : path).c_str(), &found));
-    if (!search) {
-        return path;
+    WideString result;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = std::min(path.find_first_of(L"\\/", start), path.size());
+        const WideString name = path.substr(start, end - start);
+        result += name.find(L'~') == WideString::npos ? name : ownNameOf(result + name, name);
+        if (end == path.size()) {
+            return result;
+        }
+        result += path[end];
+        start = end + 1;
     }
-    return path.substr(0, nameStart) + found.cFileName;
 }
 
 WideString envVariable(const WideString& name) {

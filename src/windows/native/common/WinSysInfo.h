@@ -8,9 +8,9 @@ namespace SysInfo {
 // The Windows system directory, without trailing separators.
 WideString systemDirectory();
 
-// The path with its last component, when that is a short (8.3) alias such as
-// "HELLO~1.EXE", replaced by the file's own name; otherwise, and when the file
-// cannot be looked up, the path as it is.
-WideString withLongFileName(const WideString& path);
+// The path with each component that is a short (8.3) alias, such as "HELLO~1.EXE"
+// or "PROGRA~1", replaced by the name it stands for; the other components, and
+// those that cannot be looked up, as they are.
+WideString withLongNames(const WideString& path);
 
 } // namespace SysInfo

@@ -119,6 +119,18 @@ TEST_F(LaunchPlanTest, RestartMarkDecidesTheRestartOnlyWhenItIsTheRestartersOwn)
     }
 }
 
+// The mark's path is compared as the platform compares file names: a launcher
+// that the system names in other letters than its restarter did (on Windows the
+// directories' own names, looked up from a short path) still knows itself.
+TEST_F(LaunchPlanTest, RestartMarkPathComparesAsFileNames) {
+    environment.set(restartMarker, markText(Mark::Own, tstrings::lowerCase(launcherPath())));
+    ASSERT_NE(tstrings::lowerCase(launcherPath()), launcherPath());
+    const LaunchPlan plan = this->plan();
+    // The search list's entries are file names too, compared the same way.
+    EXPECT_EQ(plan.restart, !platform::searchListIgnoresLetterCase);
+    EXPECT_FALSE(SysInfo::hasEnvVariable(restartMarker));
+}
+
 // A restarter that cannot be known (id 0) never matches, not even a mark of id 0.
 TEST_F(LaunchPlanTest, UnknownRestarterMatchesNoMark) {
     environment.set(restartMarker, L"0:" + launcherPath());

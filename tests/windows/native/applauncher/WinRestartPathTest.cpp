@@ -5,6 +5,7 @@
 
 #include "StartFailure.h"
 #include "TestFiles.h"
+#include "WinSysInfo.h"
 
 namespace {
 
@@ -52,6 +53,20 @@ TEST(WinRestartPath, TheShortFormOfADeepFileIsShortEnough) {
     ASSERT_FALSE(shortForm.empty()) << "no short form";
     EXPECT_LE(shortForm.size(), RestartPath::longest);
     EXPECT_EQ(RestartPath::choose(file, shortForm), shortForm);
+}
+
+// The launcher restarted by the short form knows itself by the long path again,
+// the one its restarter wrote into the restart mark and gave the Java side.
+TEST(WinRestartPath, TheShortFormOfADeepFileLeadsBackToItsLongPath) {
+    const test::TempDir dir;
+    WideString relative;
+    while (dir.path().size() + relative.size() <= 300) {
+        relative += L"a-directory-with-a-long-name\\";
+    }
+    const WideString file = dir.write(relative + L"A Launcher With A Long Name.exe", "x");
+    const WideString shortForm = RestartPath::shortFormOf(file);
+    ASSERT_LE(shortForm.size(), RestartPath::longest) << "no short form";
+    EXPECT_EQ(SysInfo::withLongNames(shortForm), file);
 }
 
 } // namespace

@@ -25,30 +25,40 @@ WideString shortAliasOf(const WideString& path) {
     return length > 0 && length < MAX_PATH ? WideString(alias, length) : WideString();
 }
 
-TEST(WinSysInfo, AShortAliasOfTheFileNameBecomesTheFilesOwnName) {
+TEST(WinSysInfo, ShortAliasesInAPathBecomeTheirOwnNames) {
     const test::TempDir dir;
-    const WideString launcher = dir.write(L"A Launcher With A Long Name.exe", "MZ");
-    const WideString tilde = dir.write(L"my~app.exe", "MZ");
+    const WideString launcher =
+        dir.write(L"A Directory With A Long Name\\A Launcher With A Long Name.exe", "MZ");
+    const WideString tilde = dir.write(L"my~dir\\my~app.exe", "MZ");
     const WideString alias = shortAliasOf(launcher);
     ASSERT_NE(alias.find(L'~'), WideString::npos) << "no 8.3 alias here";
     const WideString aliasDirectory = FileUtils::parentPath(alias);
+    ASSERT_NE(FileUtils::lastComponent(aliasDirectory).find(L'~'), WideString::npos)
+        << "no 8.3 alias of the directory here";
     struct Case {
         WideString path;
         WideString expected;
     };
     const Case cases[] = {
-        // The directories stay as given: only the name is the file's.
-        {alias, aliasDirectory + L"\\A Launcher With A Long Name.exe"},
+        {alias, launcher},
+        // The file's own name under the directory's alias, and the other way round.
+        {aliasDirectory + L"\\A Launcher With A Long Name.exe", launcher},
+        {FileUtils::parentPath(launcher) + L"\\" + FileUtils::lastComponent(alias), launcher},
         {launcher, launcher},
+        // The separators stay as they were.
+        {dir.path() + L"/" + FileUtils::lastComponent(aliasDirectory) + L"/" +
+             FileUtils::lastComponent(alias),
+         dir.path() + L"/A Directory With A Long Name/A Launcher With A Long Name.exe"},
         // A tilde in a name that is the file's own changes nothing.
         {tilde, tilde},
-        // A file that is not there cannot be looked up.
-        {dir.path() + L"\\GONE~1.EXE", dir.path() + L"\\GONE~1.EXE"},
+        // What is not there cannot be looked up; the aliases before it still can.
+        {aliasDirectory + L"\\GONE~1.EXE", FileUtils::parentPath(launcher) + L"\\GONE~1.EXE"},
+        {dir.path() + L"\\GONE~1\\Hello.exe", dir.path() + L"\\GONE~1\\Hello.exe"},
         {L"HELLO~1.EXE", L"HELLO~1.EXE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tstrings::encodeUtf8(c.path));
-        EXPECT_EQ(SysInfo::withLongFileName(c.path), c.expected);
+        EXPECT_EQ(SysInfo::withLongNames(c.path), c.expected);
     }
 }
 
