@@ -1241,8 +1241,13 @@ TEST_F(WinLauncherE2eDeepGui, TheRestartBeyondMaxPathRunsTheApplicationOrSaysWhy
                                L", " + shortLauncherPath + L") failed.";
     EXPECT_EQ(message.rfind(e2e::toUtf8(start), 0), 0u) << message;
     ASSERT_GE(message.size(), 2u);
+    // What the short path's failure means: the install path is too long.
     EXPECT_EQ(boxes[0].text,
-              boxText(couldNotStart, e2e::fromUtf8(message.substr(0, message.size() - 2))));
+              boxText(L"Hello cannot start: its path is too long (" +
+                          std::to_wstring(deepImage.launcherPath().size()) +
+                          L" characters; Windows starts programs from paths of at most 259). "
+                          L"Move Hello into a folder with a shorter path, or install it there.",
+                      e2e::fromUtf8(message.substr(0, message.size() - 2))));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Executor.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "StartFailure.h"
 #include "StartFailureBox.h"
 #include "SysInfo.h"
 #include "WinChildErrorCapture.h"
@@ -91,6 +92,26 @@ void showFailureOfChild(const WideString& launcherPath, const StartFailureBox::S
     JP_CATCH_ALL
 }
 
+// A child started by the short form of a path too long for Windows that could
+// not be started because of its path (file or path not found, name too long):
+// the failure is the path's length, which the box names.
+void explainStartByShortPath(const JpError<SysError>& error, const WideString& launcherPath,
+                             const WideString& program) {
+    if (program == launcherPath || launcherPath.size() <= RestartPath::longest ||
+        findStartFailure(error)) {
+        return;
+    }
+    for (const SysError::ErrorCode code : systemErrorCodes(error)) {
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+            code == ERROR_FILENAME_EXCED_RANGE) {
+            StartFailure failure{StartFailure::Kind::InstallPathTooLong, launcherPath, {}};
+            failure.length = launcherPath.size();
+            failure.limit = RestartPath::longest;
+            raiseAsStartFailure(error, failure);
+        }
+    }
+}
+
 // The id of the process that created this one, from a snapshot of the
 // processes; 0 when it is not found there.
 DWORD parentProcessId() {
@@ -155,7 +176,13 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
         // Before the child runs: the launcher must not end before it.
         ConsoleEvents::outliveChild(child);
     });
-    const int code = RunExecutorWithMsgLoop::apply(executor);
+    int code = 1;
+    try {
+        code = RunExecutorWithMsgLoop::apply(executor);
+    } catch (const JpError<SysError>& error) {
+        explainStartByShortPath(error, launcherPath, program);
+        throw;
+    }
     showFailureOfChild(launcherPath, facts, report.get(), capture.get(), code, observer);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
