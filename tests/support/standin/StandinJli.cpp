@@ -39,9 +39,11 @@
 //                                       STANDIN_EXIT_CODE (when unset 134 on Linux,
 //                                       as abort ends it, and 1 on Windows)
 //   STANDIN_SHOW_WINDOW   when set, shows a top-level window first, as a Java
-//                         application with a user interface does (Windows only)
+//                         application with a user interface does, or with the
+//                         value "splash" a splash screen's (Windows only)
 //   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_STEP_PAUSE_MS,
-//   STANDIN_GOES_ON_AFTER, STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
+//   STANDIN_GOES_ON_AFTER, STANDIN_FINISH_FILE   the slow work of an application at its end, on
+//   Windows
 //                         (StandinShutdownWin.cpp)
 //
 // The report has one "key=value" line per fact. Texts are written as the hex
@@ -307,9 +309,9 @@ extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const
                                          unsigned char javaargs, unsigned char cpwildcard,
                                          unsigned char javaw, int ergo) {
     standin::prepareShutdownWork();
-    std::string ignored;
-    if (standin::envVariable("STANDIN_SHOW_WINDOW", ignored)) {
-        standin::showWindow();
+    std::string window;
+    if (standin::envVariable("STANDIN_SHOW_WINDOW", window)) {
+        standin::showWindow(window == "splash");
     }
     report(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
            javaargs, cpwildcard, javaw, ergo);
@@ -323,6 +325,7 @@ extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const
     std::string code;
     const int exitCode =
         standin::envVariable("STANDIN_EXIT_CODE", code) ? std::atoi(code.c_str()) : 0;
+    std::string ignored;
     if (standin::envVariable("STANDIN_EXIT_PROCESS", ignored)) {
         std::fflush(nullptr);
         std::exit(exitCode);

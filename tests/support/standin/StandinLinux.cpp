@@ -39,7 +39,7 @@ void closeStandardError() {
     std::fclose(stderr);
 }
 
-void showWindow() {}
+void showWindow(bool) {}
 
 std::string platformReportLines() {
     return std::string();

@@ -709,6 +709,18 @@ TEST_F(WinLauncherE2eNoStderrGui, AnApplicationThatShowedItsWindowGetsNoBoxWhate
     expectNoBoxAndExitCode(1);
 }
 
+// The splash screen is shown before the main class is loaded: a start that the
+// runtime refuses after it still gets its box.
+TEST_F(WinLauncherE2eNoStderrGui, ASplashScreenIsNotTheApplicationsWindow) {
+    environment.set(L"STANDIN_SHOW_WINDOW", L"splash").set(L"STANDIN_FAIL", L"main-class");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].text.rfind(L"Hello cannot start: its main class hello.Main is not in", 0),
+              0u);
+}
+
 TEST_F(WinLauncherE2eNoStderrGui, ChildThatWritesAndEndsWithZeroGetsNoBox) {
     writeAndExit(classNotFound, 0);
     expectNoBoxAndExitCode(0);

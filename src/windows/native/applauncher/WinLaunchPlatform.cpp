@@ -49,21 +49,12 @@ ScopedHandle createKillOnCloseJob() {
     return job;
 }
 
-bool isUsable(DWORD standardHandle) {
-    const HANDLE handle = GetStdHandle(standardHandle);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    SetLastError(NO_ERROR);
-    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
-}
-
 RestartSituation currentSituation(const LaunchObserver& observer) {
     RestartSituation situation;
     situation.consoleProgram = observer.consoleProgram();
     situation.hasConsole = hasConsole();
-    situation.standardErrorUsable = isUsable(STD_ERROR_HANDLE);
-    situation.standardOutputUsable = isUsable(STD_OUTPUT_HANDLE);
+    situation.standardErrorUsable = ChildErrorCapture::hasUsableStandardError();
+    situation.standardOutputUsable = ChildErrorCapture::hasUsableStandardOutput();
     return situation;
 }
 

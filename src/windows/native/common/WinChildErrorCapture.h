@@ -26,9 +26,10 @@ public:
     // How much one read takes: a chatty child must not cost a read every page.
     static constexpr size_t readBytes = 256 * 1024;
 
-    // True when this process's standard error leads somewhere: a console, a file
-    // or a pipe.
+    // True when this process's standard error, or output, leads somewhere: a
+    // console, a file or a pipe.
     static bool hasUsableStandardError();
+    static bool hasUsableStandardOutput();
 
     // Makes the pipe and starts draining it. A failure is logged as a WARNING and
     // gives no capture: the child then starts as it would without one.
