@@ -3,9 +3,11 @@
 // the configuration and a tiny Java program, runtime/ linked to a real jlink
 // image), starts the launcher as a child process and compares what the user sees:
 // the exit code, standard error, and what the Java program received.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -366,6 +368,109 @@ TEST(LinuxLauncherRestart, JavaProgramNeverSeesTheJvmStartMark) {
                 << describe(result);
         }
     }
+}
+
+// The Java runtime runs the program again when an entry of LD_LIBRARY_PATH that
+// holds "lib/server" or "lib/client" has a libjvm.so of any kind, a FIFO or a
+// directory too,
+// unless the variable begins with the directory of the JVM library that the
+// runtime chose, spelled with its links resolved and compared as text. The
+// launcher marks exactly those starts: whichever way the runtime goes, the Java
+// program gets its own arguments and never sees the mark.
+TEST(LinuxLauncherRestart, JvmStartMarkIsSetExactlyWhenTheRuntimeRunsTheProgramAgain) {
+    const LauncherImage image;
+    const std::string ownServer = (fs::canonical(image.runtime()) / "lib" / "server").string();
+    const std::string otherServer = LAUNCHER_TEST_JDK_SERVER_DIR;
+    const fs::path elsewhere = image.scratch() / "jvm";
+    const fs::path fifo = image.scratch() / "fifo" / "lib" / "server";
+    const fs::path directory = image.scratch() / "directory" / "lib" / "server";
+    fs::create_directories(elsewhere);
+    fs::create_symlink(otherServer + "/libjvm.so", elsewhere / "libjvm.so");
+    fs::create_directories(fifo);
+    ASSERT_EQ(mkfifo((fifo / "libjvm.so").c_str(), 0600), 0) << "errno " << errno;
+    fs::create_directories(directory / "libjvm.so");
+    const fs::path dangling = image.scratch() / "dangling" / "lib" / "server";
+    fs::create_directories(dangling);
+    fs::create_symlink(image.scratch() / "nothing", dangling / "libjvm.so");
+    const struct {
+        const char* what;
+        std::string libraryPath;
+        std::string javaOption;
+        bool startedAgain;
+    } cases[] = {
+        {"the runtime's own JVM directory", ownServer, "", false},
+        {"the own directory with a separator after it", ownServer + "/", "", false},
+        {"the own directory, then another JVM's", ownServer + ":" + otherServer, "", false},
+        {"the own directory through the image's link", (image.runtime() / "lib/server").string(),
+         "", true},
+        {"another JVM's directory, then the own", otherServer + ":" + ownServer, "", true},
+        {"a JVM library outside lib/server", elsewhere.string(), "", false},
+        {"a FIFO named libjvm.so", fifo.string(), "", true},
+        {"a directory named libjvm.so", directory.string(), "", true},
+        {"a libjvm.so linked to nothing", dangling.string(), "", false},
+        {"the own directory with another JVM chosen", ownServer, "-XXaltjvm=" + otherServer, true},
+    };
+    const std::vector<std::string> args{"q", "two words", "process"};
+    for (const bool restart : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(restart ? "restart, " : "direct, ") + c.what);
+            image.writeConfig(
+                std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n") +
+                (c.javaOption.empty() ? "" : "[JavaOptions]\njava-options=" + c.javaOption + "\n"));
+            const RunResult result =
+                image.start(args, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
+            EXPECT_EQ(result.exitCode, 0) << describe(result);
+            EXPECT_EQ(javaValues(result.out, "arg"),
+                      (std::vector<std::string>{"q", "two words", "process"}))
+                << describe(result);
+            EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
+            EXPECT_EQ(occurrences(result.err, "Started again by the Java runtime"),
+                      c.startedAgain ? 1u : 0u)
+                << describe(result);
+        }
+    }
+}
+
+// A runtime that holds a client JVM beside the server one, and whose jvm.cfg
+// chooses the client: made of links to the test runtime, with a copy of its Java
+// launcher library, by whose resolved path the runtime finds its home.
+fs::path runtimeChoosingItsClientJvm(const fs::path& directory) {
+    const fs::path test = fs::canonical(LAUNCHER_TEST_RUNTIME);
+    fs::create_directories(directory / "lib");
+    for (const fs::directory_entry& entry : fs::directory_iterator(test)) {
+        if (entry.path().filename() != "lib") {
+            fs::create_symlink(entry.path(), directory / entry.path().filename());
+        }
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(test / "lib")) {
+        const fs::path name = entry.path().filename();
+        if (name != "libjli.so" && name != "jvm.cfg") {
+            fs::create_symlink(entry.path(), directory / "lib" / name);
+        }
+    }
+    fs::copy_file(test / "lib" / "libjli.so", directory / "lib" / "libjli.so");
+    fs::create_directory_symlink(test / "lib" / "server", directory / "lib" / "client");
+    LauncherImage::writeFile(directory / "lib" / "jvm.cfg", "-client KNOWN\n-server KNOWN\n");
+    return directory;
+}
+
+// Where the runtime may choose another JVM than its server one, the launcher
+// cannot tell whether LD_LIBRARY_PATH begins with the chosen one's directory,
+// and counts on the runtime running the program again: here it does, for the
+// client JVM it chose, and the program gets its own arguments.
+TEST(LinuxLauncherRestart, RuntimeThatMayChooseAnotherJvmIsTakenToRunTheProgramAgain) {
+    const LauncherImage image;
+    const fs::path runtime = runtimeChoosingItsClientJvm(image.scratch() / "runtime");
+    image.linkRuntime(runtime);
+    image.writeConfig(mainJarConfig);
+    const RunResult result =
+        image.start({"q", "process"}, {{"LD_LIBRARY_PATH", (runtime / "lib/server").string()},
+                                       {"TARVIK_DEBUG", "true"}});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    EXPECT_EQ(javaValues(result.out, "arg"), (std::vector<std::string>{"q", "process"}))
+        << describe(result);
+    EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
+    EXPECT_EQ(occurrences(result.err, "Started again by the Java runtime"), 1u) << describe(result);
 }
 
 // A JVM start mark whose process id is the launcher's only modulo 2^64 is not

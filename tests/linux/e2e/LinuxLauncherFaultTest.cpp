@@ -200,6 +200,37 @@ TEST(LinuxLauncherFault, NulBytesInValuesAndPackageNamesAreRefused) {
     }
 }
 
+// A NUL byte in a value that no part of the start reads stops nothing: the
+// AppCDS sections, app.version, and configured arguments that the command line's
+// replace.
+TEST(LinuxLauncherFault, NulBytesInValuesThatTheStartDoesNotReadAreAccepted) {
+    const struct {
+        const char* what;
+        std::string config;
+        std::vector<std::string> args;
+        std::vector<std::string> received;
+    } cases[] = {
+        {"AppCDS options",
+         std::string(mainJarConfig) + withNul("[AppCDSJavaOptions]\njava-options=-X\0y\n"),
+         {},
+         {}},
+        {"the version", std::string(mainJarConfig) + withNul("app.version=1\0\n"), {}, {}},
+        {"replaced arguments",
+         std::string(mainJarConfig) + withNul("[ArgOptions]\narguments=a\0b\n"),
+         {"x"},
+         {"x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LauncherImage image;
+        image.writeConfig(c.config);
+        const RunResult result = image.start(c.args);
+        EXPECT_EQ(result.exitCode, 0) << describe(result);
+        EXPECT_EQ(javaValues(result.out, "arg"), c.received) << describe(result);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 // One line of 10 MB: a Java option whose value the JVM takes and hands to the
 // program unchanged.
 TEST(LinuxLauncherFault, TenMegabyteLineReachesTheJvmIntact) {

@@ -4,11 +4,16 @@
 // Java runtime ran again (only Linux specific code).
 #include "LaunchPlatform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ErrorHandling.h"
@@ -16,33 +21,117 @@
 #include "JvmLauncher.h"
 #include "LinuxScopedHandle.h"
 #include "LinuxSysInfo.h"
+#include "LinuxTstrings.h"
 #include "Log.h"
+#include "ScopedResource.h"
 #include "SysInfo.h"
 
 namespace {
 
 // Names the process that is about to call JLI_Launch and the Java launcher
 // library it loaded. The Java runtime runs the program again in the same process
-// when LD_LIBRARY_PATH names a directory with a JVM library (to put its own
-// first), with the argument vector that JLI_Launch was given: execve keeps the
-// process and this variable, and the launcher then hands that vector on as it
-// is. The mark is set only for such a start and removed by the image that
+// for some values of LD_LIBRARY_PATH (below), with the argument vector that
+// JLI_Launch was given: execve keeps the process and this variable, and the
+// launcher then hands that vector on as it is. The mark is set only for such a start and removed by the image that
 // continues it, so that the Java application never sees it: an application that
 // ran its own launcher again in its process would otherwise be taken for the
 // runtime. A launcher that the Java application starts runs in another process
 // and decides afresh.
 const wchar_t* const jvmStartMarker = L"TARVIK_LAUNCHER_JVM_START";
 
-// Whether an entry of LD_LIBRARY_PATH holds a JVM library, which makes the Java
-// runtime run the program again before it loads its own.
-bool librarySearchPathNamesAJvm() {
-    const WideString list = SysInfo::envVariableOrDefault(L"LD_LIBRARY_PATH", L"");
-    for (const WideString& entry : tstrings::splitOn(list, FileUtils::pathListSeparator())) {
-        if (!entry.empty() && FileUtils::isRegularFile(FileUtils::joinPath(entry, L"libjvm.so"))) {
+// What the Java runtime does with LD_LIBRARY_PATH, as runtimes 17 and 25 were seen
+// to do it: it runs the program again, to put its own library directories first,
+// when an entry of the variable names a directory with a JVM library, unless the
+// variable begins with the directory of the JVM library that the runtime chose.
+// Texts are compared as they stand, without resolving anything, except that the
+// runtime spells its own directory with the links resolved. The mark must be set
+// exactly when the runtime will run the program again: without it the program
+// would take the arguments it is given for its own, and with it the Java
+// application would see it.
+
+// Whether anything, a directory included, lies at the directory's libjvm.so:
+// the runtime asks no more of it.
+bool holdsJvmLibrary(const std::string& directory) {
+    struct stat status;
+    return stat((directory + "/libjvm.so").c_str(), &status) == 0;
+}
+
+// An entry counts when its text holds "lib/server" or "lib/client" and it holds a
+// libjvm.so.
+bool namesAJvmDirectory(std::wstring_view entry) {
+    return (entry.find(L"lib/server") != std::wstring_view::npos ||
+            entry.find(L"lib/client") != std::wstring_view::npos) &&
+           holdsJvmLibrary(tstrings::encodeAnsi(WideString(entry)));
+}
+
+struct DirectoryTraits : NullMeansNoneTraits<DIR*> {
+    static void close(DIR* directory) noexcept {
+        const int pendingError = errno;
+        closedir(directory);
+        errno = pendingError;
+    }
+};
+
+// Whether the runtime's library directory holds a JVM library besides the
+// server one; true when it cannot be listed.
+bool holdsAnotherJvm(const std::string& libraryDirectory) {
+    const ScopedResource<DirectoryTraits> listing(opendir(libraryDirectory.c_str()));
+    if (!listing) {
+        return true;
+    }
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && name != "server" &&
+            holdsJvmLibrary(libraryDirectory + "/" + name)) {
             return true;
         }
     }
     return false;
+}
+
+bool namesAnotherJvm(const WideString& argument) {
+    return tstrings::hasPrefix(argument, L"-XXaltjvm=", tstrings::EXACT) ||
+           tstrings::hasPrefix(argument, L"-J-XXaltjvm=", tstrings::EXACT);
+}
+
+// The directory of the JVM library that the runtime of the start will choose, as
+// the runtime spells it; empty when that cannot be told for sure: a launcher
+// library that is not lib/libjli.so once the links are resolved, a runtime with
+// more than the server JVM (its jvm.cfg or an option may choose another), or an
+// argument that names a JVM elsewhere.
+WideString chosenJvmDirectory(const Jvm& jvm) {
+    const std::string suffix = "/lib/libjli.so";
+    const ScopedHeapBlock<char> resolved(
+        realpath(tstrings::encodeAnsi(jvm.libraryPath()).c_str(), nullptr));
+    const std::string library = resolved ? resolved.get() : "";
+    if (library.size() <= suffix.size() ||
+        library.compare(library.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return WideString();
+    }
+    const std::string libraryDirectory = library.substr(0, library.size() - suffix.size()) + "/lib";
+    const std::string serverDirectory = libraryDirectory + "/server";
+    const StringArray& arguments = jvm.arguments();
+    if (!holdsJvmLibrary(serverDirectory) || holdsAnotherJvm(libraryDirectory) ||
+        std::any_of(arguments.begin(), arguments.end(), namesAnotherJvm)) {
+        return WideString();
+    }
+    return tstrings::decodeLocale(serverDirectory);
+}
+
+bool javaRuntimeRunsTheProgramAgain(const Jvm& jvm) {
+    const WideString list = SysInfo::envVariableOrDefault(L"LD_LIBRARY_PATH", L"");
+    const std::wstring_view entries = list;
+    bool namesAJvm = false;
+    for (size_t start = 0; !namesAJvm && start <= entries.size();) {
+        const size_t end = std::min(entries.find(L':', start), entries.size());
+        namesAJvm = namesAJvmDirectory(entries.substr(start, end - start));
+        start = end + 1;
+    }
+    if (!namesAJvm) {
+        return false;
+    }
+    const WideString chosen = chosenJvmDirectory(jvm);
+    return chosen.empty() || !tstrings::hasPrefix(list, chosen, tstrings::EXACT);
 }
 
 // The start time of this process in clock ticks since boot (the 22nd field of
@@ -188,8 +277,8 @@ unsigned long long LaunchPlatform::processIdOfRestarter() {
     return static_cast<unsigned long long>(getpid());
 }
 
-void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
-    if (!librarySearchPathNamesAJvm()) {
+void LaunchPlatform::prepareInProcessStart(const Jvm& jvm) {
+    if (!javaRuntimeRunsTheProgramAgain(jvm)) {
         // A mark that reached this far is not this start's own.
         if (SysInfo::hasEnvVariable(jvmStartMarker)) {
             SysInfo::unsetEnvVariable(jvmStartMarker);
@@ -198,7 +287,7 @@ void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
     }
     SysInfo::setEnvVariable(jvmStartMarker,
                             tstrings::decimal(static_cast<unsigned long long>(getpid())) + L"." +
-                                tstrings::decimal(bootTimeInTicks()) + L":" + libraryPath);
+                                tstrings::decimal(bootTimeInTicks()) + L":" + jvm.libraryPath());
 }
 
 // The runtime's libraries find their neighbours through their own run path, so

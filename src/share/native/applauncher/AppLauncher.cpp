@@ -15,11 +15,11 @@ namespace {
 
 WideString findJvmLib(const CfgFile& cfgFile, const WideString& defaultRuntimePath,
                       const StringArray& jvmLibNames) {
-    const CfgFile::Properties& appOptions =
-        cfgFile.getProperties(CfgFile::SectionName::Application);
-    const auto runtime = appOptions.find(CfgFile::PropertyName::runtime);
+    const CfgFile::Property* runtime =
+        cfgFile.readProperty(CfgFile::SectionName::Application, CfgFile::PropertyName::runtime,
+                             CfgFile::Reading::LastValue);
     WideString runtimePath;
-    if (runtime != appOptions.end()) {
+    if (runtime) {
         // Used as configured: a relative value stays relative to the current
         // directory.
         runtimePath = CfgFile::asString(*runtime);

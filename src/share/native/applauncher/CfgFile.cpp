@@ -9,6 +9,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "StartFailure.h"
 #include "SysInfo.h"
 
 using SectionName = CfgFile::SectionName;
@@ -39,6 +40,7 @@ constexpr PropertyName PropertyName::winNoRestart(L"win.norestart");
 namespace {
 
 using SectionMap = std::map<SectionName, Properties>;
+using NulValues = std::vector<CfgFile::NulValue>;
 
 const SectionName* const recognisedSections[] = {
     &SectionName::Application,       &SectionName::JavaOptions,
@@ -81,10 +83,12 @@ size_t findSeparator(const WideString& line) {
 }
 
 // Collects the properties of one section block at a time. A block replaces the
-// earlier block of its section only when it holds a recognised property.
+// earlier block of its section only when it holds a recognised property, and
+// its values that hold a NUL replace those of the earlier block.
 class SectionCollector {
 public:
-    explicit SectionCollector(SectionMap& sections) : sections(sections) {}
+    SectionCollector(SectionMap& sections, NulValues& nulValues)
+        : sections(sections), nulValues(nulValues) {}
 
     void startSection(std::wstring_view name) {
         storePending();
@@ -106,20 +110,36 @@ public:
         return property;
     }
 
+    // The value that the line just gave `property` holds a NUL.
+    void noteNul(const PropertyName& property, size_t lineNumber) {
+        pendingNul.push_back(
+            CfgFile::NulValue{*current, property, pending[property].size() - 1, lineNumber});
+    }
+
     void finish() { storePending(); }
 
 private:
     void storePending() {
         if (*current != SectionName::None && !pending.empty()) {
             sections[*current] = std::move(pending);
+            const SectionName& section = *current;
+            nulValues.erase(std::remove_if(nulValues.begin(), nulValues.end(),
+                                           [&section](const CfgFile::NulValue& value) {
+                                               return value.section == section;
+                                           }),
+                            nulValues.end());
+            nulValues.insert(nulValues.end(), pendingNul.begin(), pendingNul.end());
         }
         pending.clear();
+        pendingNul.clear();
         current = &SectionName::None;
     }
 
     SectionMap& sections;
+    NulValues& nulValues;
     const SectionName* current = &SectionName::None;
     Properties pending;
+    NulValues pendingNul;
 };
 
 void dropCarriageReturn(std::string_view& line) {
@@ -354,7 +374,8 @@ CfgFile CfgFile::load(const WideString& path) {
         bytes.resize(lastLineFeed == std::string::npos ? 0 : lastLineFeed + 1);
     }
     CfgFile result;
-    SectionCollector collector(result.sections);
+    result.path = path;
+    SectionCollector collector(result.sections, result.nulValues);
     size_t lineNumber = 0;
     // The lines as a stream's getline hands them over: each up to its LF, and the
     // bytes after the last LF, if any, as the last line.
@@ -376,13 +397,9 @@ CfgFile CfgFile::load(const WideString& path) {
             continue;
         }
         if (line[0] != L'[') {
-            // The JVM takes its arguments as C strings, which would end at the NUL:
-            // a value holding one cannot reach it as written.
             const PropertyName* property = collector.addProperty(line);
             if (property && line.find(L'\0') != WideString::npos) {
-                JP_THROW_MESSAGE(L"Error parsing [" << path << L"] file at " << lineNumber
-                                                    << L": The value of " << property->name()
-                                                    << L" holds a NUL character");
+                collector.noteNul(*property, lineNumber);
             }
             continue;
         }
@@ -406,8 +423,35 @@ const Properties& CfgFile::getProperties(const SectionName& section) const {
     return found == sections.end() ? emptyProperties : found->second;
 }
 
+const CfgFile::Property* CfgFile::readProperty(const SectionName& section,
+                                               const PropertyName& property,
+                                               Reading reading) const {
+    const Properties& properties = getProperties(section);
+    const auto found = properties.find(property);
+    if (found == properties.end()) {
+        return nullptr;
+    }
+    const size_t lastIndex = found->second.size() - 1;
+    for (const NulValue& value : nulValues) {
+        if (value.section == section && value.property == property &&
+            (reading == Reading::EveryValue || value.index == lastIndex)) {
+            JP_THROW_START_FAILURE(StartFailure::Kind::ConfigurationUnusable, path,
+                                   L"Error parsing [" << path << L"] file at " << value.lineNumber
+                                                      << L": The value of " << property.name()
+                                                      << L" holds a NUL character");
+        }
+    }
+    return &*found;
+}
+
 CfgFile& CfgFile::setPropertyValue(const SectionName& section, const PropertyName& property,
                                    const StringArray& values) {
+    nulValues.erase(std::remove_if(nulValues.begin(), nulValues.end(),
+                                   [&](const NulValue& value) {
+                                       return value.section == section &&
+                                              value.property == property;
+                                   }),
+                    nulValues.end());
     // An empty list would be a stored key without a value, which no reader
     // expects: it removes the key instead, and a section left empty goes too.
     if (values.empty()) {
@@ -448,11 +492,19 @@ template <class Source> CfgFile CfgFile::expandSections(Source& source, const Ma
 }
 
 CfgFile CfgFile::expandMacros(const Macros& macros) const& {
-    return expandSections(sections, macros);
+    // Expansion keeps every NUL where it was: no macro or environment value holds
+    // one, and a reference whose name holds one is left as written.
+    CfgFile copy = expandSections(sections, macros);
+    copy.path = path;
+    copy.nulValues = nulValues;
+    return copy;
 }
 
 CfgFile CfgFile::expandMacros(const Macros& macros) && {
-    return expandSections(sections, macros);
+    CfgFile copy = expandSections(sections, macros);
+    copy.path = std::move(path);
+    copy.nulValues = std::move(nulValues);
+    return copy;
 }
 
 WideString CfgFile::asString(const Property& property) {

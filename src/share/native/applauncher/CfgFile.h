@@ -96,12 +96,24 @@ public:
 
     // Reads the file (UTF-8, lines split at LF, a CR before the LF dropped).
     // Values come back unexpanded. Raises on a file that cannot be opened or read
-    // to its end, and on a "[" line without "]".
+    // to its end, and on a "[" line without "]". A value that holds a NUL is
+    // kept, with its line, and refused only when the start reads it
+    // (readProperty).
     static CfgFile load(const WideString& path);
 
     // The properties of the section, or an empty set that lives as long as this
     // object when the file had no such section.
     const Properties& getProperties(const SectionName& section) const;
+
+    // How a reader takes a property's values.
+    enum class Reading { LastValue, EveryValue };
+
+    // The property of the section as the start reads it, or null when it is not
+    // configured. The JVM takes its arguments, and the system its paths, as C
+    // strings, which would end at a NUL: a value that the reading takes and that
+    // holds one raises the parse error of its line.
+    const Property* readProperty(const SectionName& section, const PropertyName& property,
+                                 Reading reading) const;
 
     // Replaces all values of the property; creates the section when absent.
     CfgFile& setPropertyValue(const SectionName& section, const PropertyName& property,
@@ -122,6 +134,15 @@ public:
     // The last value: "true" in any letter case, or a leading non-zero integer.
     static bool asBoolean(const Property& property);
 
+    // A stored value that holds a NUL: its place among the property's values and
+    // the line of the file that gave it.
+    struct NulValue {
+        SectionName section;
+        PropertyName property;
+        size_t index;
+        size_t lineNumber;
+    };
+
 private:
     using Sections = std::map<SectionName, Properties>;
 
@@ -131,4 +152,7 @@ private:
 
     Sections sections;
     Properties emptyProperties;
+    // The file read, and its values that hold a NUL, in the order of their lines.
+    WideString path;
+    std::vector<NulValue> nulValues;
 };

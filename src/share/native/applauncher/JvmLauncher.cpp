@@ -28,22 +28,26 @@ Jvm::~Jvm() {
 
 Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPath,
                              const StringArray* arguments) {
-    const CfgFile::Properties& application = config.getProperties(SectionName::Application);
+    using Reading = CfgFile::Reading;
+    const auto read = [&config](const SectionName& section, const PropertyName& name,
+                                Reading reading) {
+        return config.readProperty(section, name, reading);
+    };
 
-    auto property = application.find(PropertyName::modulePath);
-    if (property != application.end()) {
+    if (const auto* property =
+            read(SectionName::Application, PropertyName::modulePath, Reading::EveryValue)) {
         for (const WideString& path : property->second) {
             appendArgument(L"--module-path").appendArgument(path);
         }
     }
 
-    property = application.find(PropertyName::classPath);
-    if (property != application.end()) {
+    if (const auto* property =
+            read(SectionName::Application, PropertyName::classPath, Reading::EveryValue)) {
         appendArgument(L"-classpath").appendArgument(CfgFile::asPathList(*property));
     }
 
-    property = application.find(PropertyName::splash);
-    if (property != application.end()) {
+    if (const auto* property =
+            read(SectionName::Application, PropertyName::splash, Reading::LastValue)) {
         const WideString splash = CfgFile::asString(*property);
         if (FileUtils::pathExists(splash)) {
             appendArgument(L"-splash:" + splash);
@@ -52,9 +56,8 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPa
         }
     }
 
-    const CfgFile::Properties& javaOptions = config.getProperties(SectionName::JavaOptions);
-    property = javaOptions.find(PropertyName::javaOptions);
-    if (property != javaOptions.end()) {
+    if (const auto* property =
+            read(SectionName::JavaOptions, PropertyName::javaOptions, Reading::EveryValue)) {
         for (const WideString& option : property->second) {
             appendArgument(option);
         }
@@ -63,25 +66,27 @@ Jvm& Jvm::initFromConfigFile(const CfgFile& config, const WideString& launcherPa
     appendArgument(L"-Dtarvik.app-path=" + launcherPath);
     jvmArgumentCount = launchArgs.size();
 
-    property = application.find(PropertyName::mainModule);
-    if (property != application.end()) {
+    if (const auto* property =
+            read(SectionName::Application, PropertyName::mainModule, Reading::LastValue)) {
         appendArgument(L"-m").appendArgument(CfgFile::asString(*property));
     }
 
-    property = application.find(PropertyName::mainClass);
-    if (property != application.end()) {
+    if (const auto* property =
+            read(SectionName::Application, PropertyName::mainClass, Reading::LastValue)) {
         appendArgument(CfgFile::asString(*property));
     }
 
-    property = application.find(PropertyName::mainJar);
-    if (property != application.end()) {
+    if (const auto* property =
+            read(SectionName::Application, PropertyName::mainJar, Reading::LastValue)) {
         appendArgument(L"-jar").appendArgument(CfgFile::asString(*property));
     }
 
+    // Command-line arguments stand in place of the configured ones, which are then
+    // not read at all.
     if (!arguments) {
-        const CfgFile::Properties& argOptions = config.getProperties(SectionName::ArgOptions);
-        property = argOptions.find(PropertyName::arguments);
-        arguments = property != argOptions.end() ? &property->second : nullptr;
+        const auto* property =
+            read(SectionName::ArgOptions, PropertyName::arguments, Reading::EveryValue);
+        arguments = property ? &property->second : nullptr;
     }
     if (arguments) {
         for (const WideString& argument : *arguments) {

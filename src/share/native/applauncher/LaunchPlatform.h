@@ -11,6 +11,8 @@
 #include "StartFailureBox.h"
 #include "tstrings.h"
 
+class Jvm;
+
 namespace LaunchPlatform {
 
 // Where a user's own configuration of a package may lie: under the directory
@@ -49,9 +51,9 @@ WideString restartProgramOf(const WideString& launcherPath);
 unsigned long long restartingProcessId();
 unsigned long long processIdOfRestarter();
 
-// What this process needs before it loads the runtime whose Java launcher
-// library lies at `libraryPath`.
-void prepareInProcessStart(const WideString& libraryPath);
+// What this process needs before it loads the runtime of the start `jvm` and
+// starts it.
+void prepareInProcessStart(const Jvm& jvm);
 
 // Continues the JVM start that this process began before the Java runtime ran
 // the program again in the same process (Linux's runtime does so to put its own

@@ -116,7 +116,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args, LaunchOb
         plan.jvm.reset();
         LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args, facts, observer);
     }
-    LaunchPlatform::prepareInProcessStart(plan.jvm->libraryPath());
+    LaunchPlatform::prepareInProcessStart(*plan.jvm);
     observer.jvmStarting();
     loadRuntimeAndLaunch(*plan.jvm);
 }
@@ -132,9 +132,10 @@ bool needRestartLauncher(const AppLauncher& launcher, const CfgFile& cfg) {
     if (launcher.isRestarted() || launcher.libEnvVariableContainsAppDir()) {
         return false;
     }
-    const CfgFile::Properties& application = cfg.getProperties(CfgFile::SectionName::Application);
-    const auto noRestart = application.find(CfgFile::PropertyName::winNoRestart);
-    if (noRestart == application.end()) {
+    const CfgFile::Property* noRestart =
+        cfg.readProperty(CfgFile::SectionName::Application, CfgFile::PropertyName::winNoRestart,
+                         CfgFile::Reading::LastValue);
+    if (!noRestart) {
         return true;
     }
     const bool forbidden = CfgFile::asBoolean(*noRestart);

@@ -10,6 +10,7 @@
 #include "ErrorReporting.h"
 #include "Executor.h"
 #include "FileUtils.h"
+#include "JvmLauncher.h"
 #include "Log.h"
 #include "StartFailure.h"
 #include "StartFailureBox.h"
@@ -188,8 +189,8 @@ unsigned long long LaunchPlatform::processIdOfRestarter() {
     return parentProcessId();
 }
 
-void LaunchPlatform::prepareInProcessStart(const WideString& libraryPath) {
-    const WideString libraryDir = FileUtils::parentPath(libraryPath);
+void LaunchPlatform::prepareInProcessStart(const Jvm& jvm) {
+    const WideString libraryDir = FileUtils::parentPath(jvm.libraryPath());
     // The runtime's libraries find their dependencies in this directory.
     SetDllDirectoryW(libraryDir.c_str());
     LOG_TRACE(L"SetDllDirectory to: " << libraryDir);

@@ -180,33 +180,93 @@ TEST(CfgFile, InvalidUtf8LinesCountForLineNumbers) {
                                      "] file at 3: Missing ']' character");
 }
 
-// A value that holds a NUL cannot reach the JVM as written; where the NUL is in
-// a line that stores nothing (a comment, an unknown key, a key outside a
-// section) the line is dropped as before.
-TEST(CfgFile, ValueHoldingNulFailsWithItsLineNumber) {
+// The plain message of the failure that reading the property raises, after
+// checking that the raised text is the position of CfgFile::readProperty
+// followed by that message; empty when the reading raises nothing.
+std::string readFailure(const CfgFile& cfg, const SectionName& section,
+                        const PropertyName& property, CfgFile::Reading reading) {
+    try {
+        cfg.readProperty(section, property, reading);
+    } catch (const JpError<std::runtime_error>& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find(") at CfgFile::readProperty(): "), std::string::npos) << text;
+        return error.plainMessage();
+    }
+    return std::string();
+}
+
+// A value that holds a NUL cannot reach the JVM as written, and a path that
+// holds one names nothing: it is refused, with its line, when it is read, and
+// only then. A reading of the last value takes no other; a later block of a
+// section replaces the earlier one's values, and an expanded copy keeps the
+// lines. Where the NUL is in a line that stores nothing (a comment, an unknown
+// key, a key outside a section) the line is dropped as before.
+TEST(CfgFile, ValueHoldingNulIsRefusedWithItsLineNumberWhenRead) {
+    using Reading = CfgFile::Reading;
     test::TempDir dir;
     const struct {
         std::string content;
+        const SectionName& section;
+        const PropertyName& property;
+        Reading reading;
         const char* failure;
     } cases[] = {
-        {withNul("[JavaOptions]\n;c\njava-options=-Da=\0b\n"),
+        {withNul("[JavaOptions]\n;c\njava-options=-Da=\0b\n"), SectionName::JavaOptions,
+         PropertyName::javaOptions, Reading::EveryValue,
          "at 3: The value of java-options holds a NUL character"},
-        {withNul("[Application]\r\napp.mainclass=h.Ma\0in"),
+        {withNul("[Application]\r\napp.mainclass=h.Ma\0in"), SectionName::Application,
+         PropertyName::mainClass, Reading::LastValue,
          "at 2: The value of app.mainclass holds a NUL character"},
-        {withNul("[Application]\napp.runtime=/x\0/y\n[ArgOptions]\n"),
+        {withNul("[Application]\napp.runtime=/x\0/y\n[ArgOptions]\n"), SectionName::Application,
+         PropertyName::runtime, Reading::LastValue,
          "at 2: The value of app.runtime holds a NUL character"},
-        {withNul("[Application]\n;\0\nunknown=\0\n[Other]\napp.mainclass=\0\n"), nullptr},
+        {withNul("[Application]\napp.classpath=a\napp.classpath=b\0\napp.classpath=c\n"),
+         SectionName::Application, PropertyName::classPath, Reading::EveryValue,
+         "at 3: The value of app.classpath holds a NUL character"},
+        {withNul("[Application]\napp.mainclass=a\0\napp.mainclass=b\n"), SectionName::Application,
+         PropertyName::mainClass, Reading::EveryValue,
+         "at 2: The value of app.mainclass holds a NUL character"},
+        {withNul("[Application]\napp.mainclass=a\0\napp.mainclass=b\n"), SectionName::Application,
+         PropertyName::mainClass, Reading::LastValue, nullptr},
+        {withNul("[JavaOptions]\njava-options=\0\n[JavaOptions]\njava-options=-Xmx1m\n"),
+         SectionName::JavaOptions, PropertyName::javaOptions, Reading::EveryValue, nullptr},
+        {withNul("[JavaOptions]\njava-options=\0\n[JavaOptions]\nunknown=\n"),
+         SectionName::JavaOptions, PropertyName::javaOptions, Reading::EveryValue,
+         "at 2: The value of java-options holds a NUL character"},
+        {withNul("[AppCDSJavaOptions]\njava-options=-X\0y\n[Application]\napp.version=1\0\n"),
+         SectionName::JavaOptions, PropertyName::javaOptions, Reading::EveryValue, nullptr},
+        {withNul("[Application]\njava-options=-X\0y\n"), SectionName::JavaOptions,
+         PropertyName::javaOptions, Reading::EveryValue, nullptr},
     };
+    const Macros macros{{L"APPDIR", L"/app"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.failure ? c.failure : "no failure");
+        SCOPED_TRACE(testing::Message() << c.failure << " reading "
+                                        << tstrings::encodeUtf8(WideString(c.property.name())));
         const WideString path = dir.write(L"with-zero.cfg", c.content);
-        if (c.failure) {
-            EXPECT_EQ(loadFailure(path),
-                      "Error parsing [" + tstrings::encodeUtf8(path) + "] file " + c.failure);
-        } else {
-            EXPECT_EQ(describe(CfgFile::load(path)), L"");
+        const CfgFile loaded = CfgFile::load(path);
+        const CfgFile expanded = loaded.expandMacros(macros);
+        for (const CfgFile* cfg : {&loaded, &expanded}) {
+            EXPECT_EQ(readFailure(*cfg, c.section, c.property, c.reading),
+                      c.failure
+                          ? "Error parsing [" + tstrings::encodeUtf8(path) + "] file " + c.failure
+                          : "");
         }
     }
+    const WideString path = dir.write(
+        L"dropped.cfg", withNul("[Application]\n;\0\nunknown=\0\n[Other]\napp.mainclass=\0\n"));
+    EXPECT_EQ(describe(CfgFile::load(path)), L"");
+}
+
+// A value that replaces the one read from the file is no longer the file's.
+TEST(CfgFile, ReplacedValueHoldingNulIsNoLongerRefused) {
+    test::TempDir dir;
+    const WideString path = dir.write(L"with-zero.cfg", withNul("[ArgOptions]\narguments=a\0b\n"));
+    CfgFile cfg = CfgFile::load(path);
+    cfg.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments, {L"x"});
+    const CfgFile::Property* read = cfg.readProperty(
+        SectionName::ArgOptions, PropertyName::arguments, CfgFile::Reading::EveryValue);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->second, StringArray{L"x"});
 }
 
 // A file larger than the launcher reads is refused before it is read, with its

@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "CfgFile.h"
 #include "EnvGuard.h"
+#include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "LaunchPlatform.h"
 #include "PlatformConventions.h"
 #include "PlatformFacts.h"
+#include "StartFailure.h"
 #include "SysInfo.h"
 #include "TestFiles.h"
 
@@ -237,6 +242,99 @@ TEST_F(LaunchPlanTest, ConfigurationMacrosComeFromTheLayout) {
 }
 
 // A configuration that cannot be used fails the plan, before any restart.
+// The bytes of a literal, the NUL bytes in it included.
+template <size_t N> std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A NUL is refused in the values that the start reads, whose texts go to the
+// JVM's arguments or to the system as paths and would end at it, with the
+// failure of an unusable configuration before anything starts; the values that
+// no part of the start reads may hold one. The refused line is the message's.
+TEST_F(LaunchPlanTest, NulIsRefusedOnlyInTheValuesThatTheStartReads) {
+    const std::string main = "[Application]\napp.mainclass=FromAppDir\n";
+    const struct {
+        const char* what;
+        std::string config;
+        StringArray args;
+        const char* refused;
+    } cases[] = {
+        {"a JVM option",
+         main + withNul("[JavaOptions]\njava-options=-X\0y\n"),
+         {},
+         "at 4: The value of java-options"},
+        {"configured arguments",
+         main + withNul("[ArgOptions]\narguments=a\0b\n"),
+         {},
+         "at 4: The value of arguments"},
+        {"a class path entry",
+         main + withNul("app.classpath=a\napp.classpath=b\0\n"),
+         {},
+         "at 4: The value of app.classpath"},
+        {"the runtime", main + withNul("app.runtime=/x\0\n"), {}, "at 3: The value of app.runtime"},
+        {"the splash screen",
+         main + withNul("app.splash=s.png\0\n"),
+         {},
+         "at 3: The value of app.splash"},
+        {"the main class",
+         withNul("[Application]\napp.mainclass=Fr\0m\n"),
+         {},
+         "at 2: The value of app.mainclass"},
+        {"the restart switch",
+         main + withNul("win.norestart=1\0\n"),
+         {},
+         "at 3: The value of win.norestart"},
+        {"AppCDS options",
+         main + withNul("[AppCDSJavaOptions]\njava-options=-X\0y\n"),
+         {},
+         nullptr},
+        {"AppCDS cache options",
+         main + withNul("[AppCDSGenerateCacheJavaOptions]\njava-options=-X\0y\n"),
+         {},
+         nullptr},
+        {"arguments replaced by the command line's",
+         main + withNul("[ArgOptions]\narguments=a\0b\n"),
+         {L"x"},
+         nullptr},
+        {"the version", main + withNul("app.version=1\0\n"), {}, nullptr},
+        {"the memory", main + withNul("app.memory=1\0\n"), {}, nullptr},
+        {"an option where no reader looks", main + withNul("java-options=-X\0y\n"), {}, nullptr},
+        {"a main class that a later one replaces",
+         withNul("[Application]\napp.mainclass=Fr\0m\napp.mainclass=FromAppDir\n"),
+         {},
+         nullptr},
+        {"a block that a later one replaces",
+         main + withNul("[JavaOptions]\njava-options=\0\n[JavaOptions]\njava-options=-Xss1m\n"),
+         {},
+         nullptr},
+    };
+    const WideString cfgPath = joinPath(appDir(), L"Hello.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.write(joinPath(L"app", L"Hello.cfg"), c.config);
+        std::string failure;
+        std::optional<StartFailure> explained;
+        try {
+            const LaunchPlan plan = planLaunch(launcherPath(), c.args, &processIdOfRestarter);
+            for (const WideString& argument : plan.jvm->arguments()) {
+                EXPECT_EQ(argument.find(L'\0'), WideString::npos);
+            }
+        } catch (const JpError<std::runtime_error>& error) {
+            failure = error.plainMessage();
+            explained = findStartFailure(error);
+        }
+        if (!c.refused) {
+            EXPECT_EQ(failure, "");
+            continue;
+        }
+        EXPECT_EQ(failure, "Error parsing [" + tstrings::encodeUtf8(cfgPath) + "] file " +
+                               c.refused + " holds a NUL character");
+        ASSERT_TRUE(explained.has_value());
+        EXPECT_EQ(explained->kind, StartFailure::Kind::ConfigurationUnusable);
+        EXPECT_EQ(explained->subject, cfgPath);
+    }
+}
+
 TEST_F(LaunchPlanTest, MissingRuntimeFailsThePlan) {
     writeAppCfg("app.runtime=" + tstrings::encodeUtf8(joinPath(root.path(), L"no-runtime")) + "\n");
     EXPECT_ANY_THROW(plan());
