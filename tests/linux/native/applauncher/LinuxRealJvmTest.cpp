@@ -214,11 +214,10 @@ TEST(LinuxRealJvm, MissingMainClassEndsTheProcessWithOne) {
     EXPECT_EQ(result.out, "");
 }
 
-// How a failed start ends, as the real runtime (OpenJDK 17) ends it: with 1 from
-// inside JLI_Launch (the driver then never writes the launch's own error), or
-// with JLI_Launch returning 1. The stand-in's mode of the same name must end the
-// same way with the same lines: what the Windows tests learn from the stand-in
-// holds for the real runtime only as long as both agree.
+// How a refused start ends, as the real runtime (OpenJDK 17) ends it: with 1 from
+// inside JLI_Launch (the driver then never writes the launch's own error). The stand-in's mode of
+// the same name must end the same way with the same lines: what the Windows tests learn from the
+// stand-in holds for the real runtime only as long as both agree.
 struct RuntimeFailureCase {
     const char* name;
     // The stand-in's STANDIN_FAIL mode.
@@ -226,7 +225,6 @@ struct RuntimeFailureCase {
     std::string config;
     std::vector<std::string> args;
     int exitCode;
-    bool launchReturned;
     // The runtime's lines on standard error, in order; on standard output for a
     // crash.
     std::vector<std::string> lines;
@@ -251,7 +249,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      "app.mainclass=no.Such\n",
      {},
      1,
-     false,
      {"Error: Could not find or load main class no.Such",
       "Caused by: java.lang.ClassNotFoundException: no.Such"}},
     {"MainClassMissingInGerman",
@@ -263,7 +260,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      "java-options=-Duser.language=de\n",
      {},
      1,
-     false,
      {"Fehler: Hauptklasse no.Such konnte nicht gefunden oder geladen werden",
       "Ursache: java.lang.ClassNotFoundException: no.Such"}},
     {"JvmOptionRefused",
@@ -271,7 +267,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      classPathConfigWithOption("-XX:+UseFooBar"),
      {},
      1,
-     false,
      {"Unrecognized VM option 'UseFooBar'", "Error: Could not create the Java Virtual Machine.",
       "Error: A fatal exception has occurred. Program will exit."}},
     {"HeapSizeUnreadable",
@@ -279,7 +274,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      classPathConfigWithOption("-Xmx5q"),
      {},
      1,
-     false,
      {"Invalid maximum heap size: -Xmx5q", "Error: Could not create the Java Virtual Machine.",
       "Error: A fatal exception has occurred. Program will exit."}},
     {"MainJarMissing",
@@ -288,7 +282,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      "app.mainjar=/nonexistent/gone.jar\n",
      {},
      1,
-     false,
      {"Error: Unable to access jarfile /nonexistent/gone.jar"}},
 };
 
@@ -296,8 +289,9 @@ void PrintTo(const RuntimeFailureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Ended from inside JLI_Launch: the launch's own error never comes.
 std::string runtimeLines(const RuntimeFailureCase& c) {
-    return lines(c.lines) + (c.launchReturned ? launchFailed + "\n" : "");
+    return lines(c.lines);
 }
 
 class LinuxRuntimeFailureRow : public ::testing::TestWithParam<RuntimeFailureCase> {};
