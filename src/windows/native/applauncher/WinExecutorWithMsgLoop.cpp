@@ -19,11 +19,12 @@ HWND createStaticMessageWindow() {
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-// The exit code the worker stores, its failure and the handshake with the loop.
-// The waiting thread reads them only after the worker has ended.
+// The wait for the running child, the exit code the worker stores, its failure
+// and the handshake with the loop. The waiting thread reads them only after the
+// worker has ended.
 class ChildWait {
 public:
-    ChildWait(Executor& executor, HWND window) : executor(executor), window(window) {}
+    ChildWait(const Executor::WaitForChild& wait, HWND window) : wait(wait), window(window) {}
 
     static DWORD WINAPI run(void* self) {
         static_cast<ChildWait*>(self)->waitForChild();
@@ -48,11 +49,11 @@ public:
 private:
     void waitForChild() {
         try {
-            exitCode = executor.execAndWaitForExit();
+            exitCode = wait();
         } catch (...) {
-            // A child that could not be started or waited for is a failed launch:
-            // the waiting thread raises it again, so that the user sees it like
-            // any other failure.
+            // A child that could not be waited for is a failed launch: the waiting
+            // thread raises it again, so that the user sees it like any other
+            // failure.
             failure = std::current_exception();
         }
         try {
@@ -82,7 +83,7 @@ private:
         ExitProcess(1);
     }
 
-    Executor& executor;
+    const Executor::WaitForChild& wait;
     const HWND window;
     int exitCode = 1;
     std::exception_ptr failure;
@@ -116,17 +117,27 @@ void dropPendingQuit() {
     }
 }
 
-int waitWithMessageLoop(Executor& executor, const WindowSystem& windows, HWND window) {
-    ChildWait wait(executor, window);
+template <class Function>
+void warnNoMessageLoop(const wchar_t* failure, Function* function, SysError::ErrorCode code) {
+    const SysError error{WideString(failure), systemFunctionAddress(function), code};
+    LOG_WARNING(tstrings::decodeUtf8(
+        combineMessages(error.what(), "The child is waited for without a message loop")));
+}
+
+int waitWithMessageLoop(const Executor::WaitForChild& waitForChild, const WindowSystem& windows,
+                        HWND window) {
+    ChildWait wait(waitForChild, window);
     ScopedHandle thread(CreateThread(nullptr, 0, &ChildWait::run, &wait, 0, nullptr));
     if (!thread) {
-        JP_THROW_SYS_ERROR(CreateThread, L"CreateThread() failed");
+        // The child runs already: it is not left for want of the loop.
+        warnNoMessageLoop(L"CreateThread() failed", CreateThread, SysError::lastErrorCode());
+        return waitForChild();
     }
     try {
         pumpMessages(windows, window);
     } catch (...) {
-        // The worker uses `wait`, the executor and the window: it must be done
-        // with them before the error leaves this frame.
+        // The worker uses `wait`, the child's handles and the window: it must be
+        // done with them before the error leaves this frame.
         wait.stopPosting();
         joinWorker(thread.get());
         dropPendingQuit();
@@ -140,13 +151,6 @@ int waitWithMessageLoop(Executor& executor, const WindowSystem& windows, HWND wi
     return wait.storedExitCode();
 }
 
-void warnNoMessageWindow(SysError::ErrorCode code) {
-    const SysError error(WideString(L"CreateWindowEx() failed"),
-                         systemFunctionAddress(CreateWindowExW), code);
-    LOG_WARNING(tstrings::decodeUtf8(
-        combineMessages(error.what(), "The child is waited for without a message loop")));
-}
-
 } // namespace
 
 const WindowSystem& systemWindows() {
@@ -155,12 +159,18 @@ const WindowSystem& systemWindows() {
 }
 
 int apply(Executor& executor, const WindowSystem& windows) {
-    const ScopedWindow window(windows.createMessageWindow());
-    if (!window) {
-        warnNoMessageWindow(SysError::lastErrorCode());
-        return executor.execAndWaitForExit();
-    }
-    return waitWithMessageLoop(executor, windows, window.get());
+    // The child first: making the first window of a process loads the window
+    // system's libraries and may wait for the desktop, which takes about as long as
+    // the child's own start; the two overlap this way.
+    return executor.execAndWaitForExit([&windows](const Executor::WaitForChild& waitForChild) {
+        const ScopedWindow window(windows.createMessageWindow());
+        if (!window) {
+            warnNoMessageLoop(L"CreateWindowEx() failed", CreateWindowExW,
+                              SysError::lastErrorCode());
+            return waitForChild();
+        }
+        return waitWithMessageLoop(waitForChild, windows, window.get());
+    });
 }
 
 } // namespace RunExecutorWithMsgLoop

@@ -18,11 +18,12 @@ struct WindowSystem {
 // The calls of the system itself.
 const WindowSystem& systemWindows();
 
-// Runs the child on a worker thread while the calling thread pumps the messages
-// of a message-only window, and returns the child's exit code. The window is a
-// courtesy to the system: when it cannot be made, a WARNING record says so and
-// the child is waited for on the calling thread instead. A failure to start or
-// wait for the child is raised on the calling thread.
+// Starts the child, then waits for it on a worker thread while the calling thread
+// pumps the messages of a message-only window, and returns the child's exit code.
+// The window is made while the child starts. It is a courtesy to the system: when
+// it or the worker cannot be made, a WARNING record says so and the child is
+// waited for on the calling thread instead. A failure to start or wait for the
+// child is raised on the calling thread.
 int apply(Executor& executor, const WindowSystem& windows = systemWindows());
 
 } // namespace RunExecutorWithMsgLoop

@@ -236,7 +236,7 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     return process;
 }
 
-int Executor::execAndWaitForExit() const {
+int Executor::execAndWaitForExit(const WaitHandOver& handOver) const {
     // Declared first, so closed last: the process handle goes before the thread's.
     ScopedHandle thread;
     const ScopedHandle process = startProcess(&thread);
@@ -247,18 +247,21 @@ int Executor::execAndWaitForExit() const {
             JP_THROW_SYS_ERROR(ResumeThread, L"ResumeThread() failed");
         }
     }
-    if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
-        JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
-    }
-    DWORD exitCode = 0;
-    if (!GetExitCodeProcess(process.get(), &exitCode)) {
-        JP_THROW_SYS_ERROR(GetExitCodeProcess, L"GetExitCodeProcess() failed");
-    }
-    const DWORD processId = GetProcessId(process.get());
-    if (processId == 0) {
-        JP_THROW_SYS_ERROR(GetProcessId, L"GetProcessId() failed.");
-    }
-    LOG_TRACE(L"Process with PID=" << processId << L" terminated. Exit code=" << exitCode);
-    // The child's 32-bit status, bit for bit.
-    return static_cast<int>(exitCode);
+    const WaitForChild wait = [&process]() -> int {
+        if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
+            JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+        }
+        DWORD exitCode = 0;
+        if (!GetExitCodeProcess(process.get(), &exitCode)) {
+            JP_THROW_SYS_ERROR(GetExitCodeProcess, L"GetExitCodeProcess() failed");
+        }
+        const DWORD processId = GetProcessId(process.get());
+        if (processId == 0) {
+            JP_THROW_SYS_ERROR(GetProcessId, L"GetProcessId() failed.");
+        }
+        LOG_TRACE(L"Process with PID=" << processId << L" terminated. Exit code=" << exitCode);
+        // The child's 32-bit status, bit for bit.
+        return static_cast<int>(exitCode);
+    };
+    return handOver ? handOver(wait) : wait();
 }

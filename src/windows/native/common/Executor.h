@@ -55,9 +55,17 @@ public:
     // longer than Windows takes is refused before any child is made.
     ScopedHandle startProcess(ScopedHandle* threadSlot = nullptr) const;
 
+    // Waits for the started child to end and returns its exit status; called once,
+    // on any thread, before execAndWaitForExit returns.
+    using WaitForChild = std::function<int()>;
+    // Gets the wait once the child runs, on the calling thread, and returns what
+    // the wait returned.
+    using WaitHandOver = std::function<int(const WaitForChild& wait)>;
+
     // Starts the child, resumes it when suspended, waits for it to end and returns
-    // its 32-bit exit status as int.
-    int execAndWaitForExit() const;
+    // its 32-bit exit status as int. With a hand-over, the wait goes to it: it may
+    // do other work while the child starts, and wait on another thread.
+    int execAndWaitForExit(const WaitHandOver& handOver = nullptr) const;
 
 private:
     // The test reads the flags and startup information that it cannot see in a

@@ -3,6 +3,8 @@
 // child mode (WinTestChild.h).
 #include "WinExecutorWithMsgLoop.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "ErrorHandling.h"
@@ -94,6 +96,64 @@ TEST(RunExecutorWithMsgLoop, ChildExitCodeComesBackAndTheWindowIsDestroyed) {
     EXPECT_FALSE(IsWindow(madeWindows[0]));
     EXPECT_TRUE(records.messages(L"WARNING").empty());
     EXPECT_EQ(records.messages(L"TRACE").back(), L"Executor worker thread terminated. Exit code=3");
+    EXPECT_FALSE(quitPending());
+}
+
+// What the wait had done by the time it asked for its window.
+const ChildRun* runOfTheWindow = nullptr;
+const test::LogCapture* recordsOfTheWindow = nullptr;
+bool childCreatedBeforeTheWindow = false;
+bool childResumedBeforeTheWindow = false;
+
+HWND createWindowAfterLookingAtTheChild() {
+    childCreatedBeforeTheWindow = static_cast<bool>(runOfTheWindow->child);
+    const StringArray traces = recordsOfTheWindow->messages(L"TRACE");
+    childResumedBeforeTheWindow =
+        std::find(traces.begin(), traces.end(), L"ResumeThread()") != traces.end();
+    return createRecordedWindow();
+}
+
+// Making the window loads the window system's libraries: the child does not wait
+// for that.
+TEST(RunExecutorWithMsgLoop, ChildRunsBeforeTheWindowIsMade) {
+    ChildRun run(4);
+    madeWindows.clear();
+    ASSERT_NO_FATAL_FAILURE(prepareMessageWindow());
+    const test::LogCapture records;
+    runOfTheWindow = &run;
+    recordsOfTheWindow = &records;
+    childCreatedBeforeTheWindow = false;
+    childResumedBeforeTheWindow = false;
+    const WindowSystem windows{&createWindowAfterLookingAtTheChild, &GetMessageW};
+    EXPECT_EQ(RunExecutorWithMsgLoop::apply(run.executor, windows), 4)
+        << test::childSawOtherArguments << " means the child got other arguments";
+    EXPECT_TRUE(childCreatedBeforeTheWindow);
+    EXPECT_TRUE(childResumedBeforeTheWindow);
+    ASSERT_EQ(madeWindows.size(), 1u);
+    EXPECT_FALSE(IsWindow(madeWindows[0]));
+    EXPECT_EQ(records.messages(L"TRACE").back(), L"Executor worker thread terminated. Exit code=4");
+    EXPECT_FALSE(quitPending());
+}
+
+// A child that cannot be started is raised at once: no window is made for it.
+TEST(RunExecutorWithMsgLoop, ChildThatCannotStartIsRaisedBeforeAnyWindowIsMade) {
+    Executor executor(L"C:\\tarvik-no-such-directory\\missing.exe");
+    executor.setSuspended(true).setVisible(true);
+    madeWindows.clear();
+    preparedWindow = nullptr;
+    const WindowSystem windows{&createRecordedWindow, &GetMessageW};
+    try {
+        RunExecutorWithMsgLoop::apply(executor, windows);
+        FAIL() << "no error raised";
+    } catch (const SysError& error) {
+        const auto* launcherError = dynamic_cast<const JpErrorBase*>(&error);
+        ASSERT_NE(launcherError, nullptr);
+        EXPECT_EQ(std::string(launcherError->plainMessage())
+                      .rfind("CreateProcess[suspended][visible](", 0),
+                  0u)
+            << error.what();
+    }
+    EXPECT_TRUE(madeWindows.empty());
     EXPECT_FALSE(quitPending());
 }
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +375,39 @@ TEST(ExecutorStart, ChildJoinsTheJobAndTheCallbackGetsItsProcessHandleOnce) {
                                L") succeeded; PID=" + pid,
                            L"AssignProcessToJobObject(PID=" + pid + L")", L"ResumeThread()",
                            L"Process with PID=" + pid + L" terminated. Exit code=0"}));
+}
+
+// The hand-over gets the wait once the child runs, may wait on another thread, and
+// its result is what the start returns; the records are those of a wait in place.
+TEST(ExecutorStart, HandOverGetsTheWaitOnceTheChildRunsAndMayWaitOnAnotherThread) {
+    const WideString program = thisExecutablePath();
+    const StringArray args = {L"handed over"};
+    const ChildEnvironment environment(program, args, 6);
+    Executor executor(program);
+    executor.setSuspended(true);
+    executor.arguments() = args;
+    WideString pid;
+    executor.setProcessCreatedCallback([&pid](HANDLE process) { pid = pidText(process); });
+
+    test::LogCapture records;
+    StringArray seenByHandOver;
+    int waited = 0;
+    const int result = executor.execAndWaitForExit([&](const Executor::WaitForChild& wait) {
+        seenByHandOver = records.messages(L"TRACE");
+        std::thread waiter([&wait, &waited] { waited = wait(); });
+        waiter.join();
+        return waited + 1;
+    });
+    EXPECT_EQ(waited, 6) << childSawOtherArguments << " means the child got other arguments";
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(seenByHandOver, (StringArray{L"CreateProcess[suspended](" + program + L", " +
+                                               executor.commandLine() + L") succeeded; PID=" + pid,
+                                           L"ResumeThread()"}));
+    EXPECT_EQ(records.messages(L"TRACE").back(),
+              L"Process with PID=" + pid + L" terminated. Exit code=6");
+    EXPECT_EQ(records.functions(L"TRACE"),
+              (StringArray{L"Executor::startProcess", L"Executor::execAndWaitForExit",
+                           L"Executor::execAndWaitForExit"}));
 }
 
 // The plain message of a raised launcher error (without the position prefix).
