@@ -102,6 +102,7 @@ launcher_add_library(launcher_applauncher
     PORTABLE
         ${share_applauncher}/AppLauncher.cpp
         ${share_applauncher}/CfgFile.cpp
+        ${share_applauncher}/CfgMacros.cpp
         ${share_applauncher}/JvmLauncher.cpp
         ${share_applauncher}/JvmLauncherLib.cpp
         ${share_applauncher}/JvmlLauncherData.cpp

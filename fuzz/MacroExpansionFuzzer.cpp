@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "CfgFile.h"
+#include "CfgMacros.h"
 #include "FuzzSupport.h"
 #include "SysInfo.h"
 

@@ -392,6 +392,9 @@ TEST(LinuxLauncherRestart, JvmStartMarkIsSetExactlyWhenTheRuntimeRunsTheProgramA
     const fs::path dangling = image.scratch() / "dangling" / "lib" / "server";
     fs::create_directories(dangling);
     fs::create_symlink(image.scratch() / "nothing", dangling / "libjvm.so");
+    const fs::path linkedServer = image.scratch() / "linked" / "lib" / "server";
+    fs::create_directories(linkedServer.parent_path());
+    fs::create_directory_symlink(ownServer, linkedServer);
     const struct {
         const char* what;
         std::string libraryPath;
@@ -403,6 +406,9 @@ TEST(LinuxLauncherRestart, JvmStartMarkIsSetExactlyWhenTheRuntimeRunsTheProgramA
         {"the own directory, then another JVM's", ownServer + ":" + otherServer, "", false},
         {"the own directory through the image's link", (image.runtime() / "lib/server").string(),
          "", true},
+        {"a link to the own directory", linkedServer.string(), "", true},
+        {"the own directory through \"..\"", ownServer + "/../server", "", false},
+        {"an empty entry, then the own directory", ":" + ownServer, "", true},
         {"another JVM's directory, then the own", otherServer + ":" + ownServer, "", true},
         {"a JVM library outside lib/server", elsewhere.string(), "", false},
         {"a FIFO named libjvm.so", fifo.string(), "", true},

@@ -1,5 +1,5 @@
 // CfgFile.cpp - reading the launcher configuration file, its lookups, and the
-// expansion of macro references in its values.
+// expansion of its values with the macro grammar of CfgMacros.
 #include "CfgFile.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include "FileUtils.h"
 #include "Log.h"
 #include "StartFailure.h"
-#include "SysInfo.h"
 
 using SectionName = CfgFile::SectionName;
 using PropertyName = CfgFile::PropertyName;
@@ -160,105 +159,6 @@ WideString decodeLine(std::string_view bytes) {
     return WideString(bytes.begin(), bytes.end());
 }
 
-bool isNameStart(wchar_t unit) {
-    return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') || unit == L'_';
-}
-
-bool isNameUnit(wchar_t unit) {
-    return isNameStart(unit) || (unit >= L'0' && unit <= L'9');
-}
-
-// Calls visit(kind, text) for each token of the value in order, with the text
-// of the token as written; the texts joined give back the value. Each "$" or
-// backslash starts at most one special token; literal runs between them are one
-// Text token each.
-template <class Visit> void forEachToken(std::wstring_view value, Visit visit) {
-    const size_t size = value.size();
-    size_t runStart = 0;
-    size_t at = 0;
-    // Ends the pending literal run where the special token [at, next) starts,
-    // visits that token and starts a new run after it.
-    auto emit = [&](MacroToken::Kind kind, size_t next) {
-        if (at > runStart) {
-            visit(MacroToken::Kind::Text, value.substr(runStart, at - runStart));
-        }
-        visit(kind, value.substr(at, next - at));
-        at = runStart = next;
-    };
-    while (at + 1 < size) {
-        const wchar_t next = value[at + 1];
-        if (value[at] == L'\\' && (next == L'\\' || next == L'$')) {
-            emit(MacroToken::Kind::Escape, at + 2);
-        } else if (value[at] == L'$' && next == L'{') {
-            const size_t close = value.find(L'}', at + 2);
-            if (close == std::wstring_view::npos) {
-                break;
-            }
-            emit(MacroToken::Kind::Macro, close + 1);
-        } else if (value[at] == L'$' && isNameStart(next)) {
-            size_t end = at + 2;
-            while (end < size && isNameUnit(value[end])) {
-                ++end;
-            }
-            emit(MacroToken::Kind::Macro, end);
-        } else {
-            ++at;
-        }
-    }
-    if (size > runStart) {
-        visit(MacroToken::Kind::Text, value.substr(runStart));
-    }
-}
-
-// The referenced name of a macro reference's text ("$NAME" or "${NAME}").
-std::wstring_view macroNameOf(std::wstring_view reference) {
-    if (reference.size() >= 3 && reference[1] == L'{') {
-        return reference.substr(2, reference.size() - 3);
-    }
-    return reference.substr(1);
-}
-
-// What the references of a configuration resolve to: the given macros, whose
-// names ignore letter case, and the environment variables of the names that the
-// macros lack in every letter case, each asked about once, when a reference to
-// it is first met. Environment values answer only to the name exactly as
-// written: on a platform whose environment names are case-sensitive, $home must
-// not take the value of HOME. Where the environment ignores case this gives the
-// same values. Names are views into the values being expanded, which outlive
-// this table.
-class MacroValues {
-public:
-    explicit MacroValues(const Macros& macros) : macros(macros) {}
-
-    const WideString* find(std::wstring_view name) {
-        const auto macro = macros.find(name);
-        if (macro != macros.end()) {
-            return &macro->second;
-        }
-        const auto [variable, added] = environment.try_emplace(name);
-        if (added) {
-            variable->second = lookUpEnvironment(name);
-        }
-        return variable->second.first ? &variable->second.second : nullptr;
-    }
-
-private:
-    using Lookup = std::pair<bool, WideString>;
-
-    static Lookup lookUpEnvironment(std::wstring_view name) {
-        // No environment can hold a name with a NUL in it; the platform calls
-        // would see only the part before the NUL.
-        const WideString text(name);
-        if (text.find(L'\0') != WideString::npos || !SysInfo::hasEnvVariable(text)) {
-            return Lookup(false, WideString());
-        }
-        return Lookup(true, SysInfo::envVariable(text));
-    }
-
-    const Macros& macros;
-    std::map<std::wstring_view, Lookup> environment;
-};
-
 // The white space a C++ stream skips in the C locale.
 bool isStreamSpace(wchar_t unit) {
     return unit == L' ' || (unit >= L'\t' && unit <= L'\r');
@@ -285,12 +185,6 @@ bool hasLeadingNonZeroInteger(std::wstring_view text) {
     return false;
 }
 
-// Whether the value holds a unit that can start a macro reference or an escape.
-bool hasSpecialUnits(const WideString& value) {
-    return std::any_of(value.begin(), value.end(),
-                       [](wchar_t unit) { return unit == L'$' || unit == L'\\'; });
-}
-
 // "Map [<from>] into [<to>]", made in one allocation: there is one such record
 // for every changed value.
 WideString mappingMessage(const WideString& from, const WideString& to) {
@@ -302,30 +196,11 @@ WideString mappingMessage(const WideString& from, const WideString& to) {
     return message;
 }
 
-// The value with the known references substituted and its escapes resolved.
-// Substituted text is never scanned again.
-WideString expand_macros(const WideString& value, MacroValues& values) {
-    WideString expanded;
-    expanded.reserve(value.size());
-    forEachToken(value, [&](MacroToken::Kind kind, std::wstring_view text) {
-        switch (kind) {
-        case MacroToken::Kind::Text:
-            expanded += text;
-            break;
-        case MacroToken::Kind::Escape:
-            expanded += text[1];
-            break;
-        case MacroToken::Kind::Macro: {
-            const WideString* found = values.find(macroNameOf(text));
-            if (found) {
-                expanded += *found;
-            } else {
-                expanded += text;
-            }
-            break;
-        }
-        }
-    });
+// The value with its references substituted and its escapes resolved. A value
+// that changed is traced here, not by the expander: the record belongs to the
+// configuration's expansion, and its position names this file and function.
+WideString expand_macros(const WideString& value, MacroExpander& expander) {
+    WideString expanded = expander.expand(value);
     if (expanded != value) {
         LOG_TRACE_TEXT(mappingMessage(value, expanded));
     }
@@ -333,21 +208,6 @@ WideString expand_macros(const WideString& value, MacroValues& values) {
 }
 
 } // namespace
-
-WideString MacroToken::macroName() const {
-    if (tokenKind != Kind::Macro) {
-        return WideString();
-    }
-    return WideString(macroNameOf(tokenText));
-}
-
-std::vector<MacroToken> MacroToken::tokenize(const WideString& value) {
-    std::vector<MacroToken> tokens;
-    forEachToken(value, [&tokens](Kind kind, std::wstring_view text) {
-        tokens.emplace_back(kind, WideString(text));
-    });
-    return tokens;
-}
 
 CfgFile CfgFile::load(const WideString& path) {
     // Read whole rather than through a file stream: a stream sets up a locale,
@@ -472,7 +332,7 @@ template <class Source> CfgFile CfgFile::expandSections(Source& source, const Ma
     // One pass over the values, each scanned where it stands: nothing of a value
     // is kept beyond its expansion but the names it referenced, as views into it.
     // Those values stay in the source; only the others may be moved out of it.
-    MacroValues values(macros);
+    MacroExpander expander(macros);
     CfgFile copy;
     for (auto& section : source) {
         Properties& properties =
@@ -483,8 +343,8 @@ template <class Source> CfgFile CfgFile::expandSections(Source& source, const Ma
             expanded.reserve(property.second.size());
             for (auto& value : property.second) {
                 // A value without "$" or a backslash expands to itself.
-                expanded.push_back(hasSpecialUnits(value) ? expand_macros(value, values)
-                                                          : std::move(value));
+                expanded.push_back(MacroExpander::mayChange(value) ? expand_macros(value, expander)
+                                                                   : std::move(value));
             }
         }
     }

@@ -1,44 +1,13 @@
 // CfgFile.h - the parsed launcher configuration file, its lookups, and the
-// expansion of the macro references in its values.
+// expansion of the macro references in its values (CfgMacros.h).
 #pragma once
 
 #include <map>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "CfgMacros.h"
 #include "tstrings.h"
-
-// Macro name to value. Names ignore letter case, so APPDIR answers $appdir.
-using Macros = std::map<WideString, WideString, tstrings::LessIgnoringCase>;
-
-// One piece of a configuration value, with its text exactly as written there.
-// The texts of a value's tokens, joined in order, give back the value.
-class MacroToken {
-public:
-    enum class Kind {
-        Text,  // literal characters
-        Macro, // "$NAME" or "${NAME}", "$" and braces included
-        Escape // "\\" or "\$"
-    };
-
-    MacroToken(Kind kind, WideString text) : tokenKind(kind), tokenText(std::move(text)) {}
-
-    Kind kind() const { return tokenKind; }
-    const WideString& text() const { return tokenText; }
-
-    // The referenced name of a Macro token: the text after "$", or between the
-    // braces of the braced form (possibly empty). Empty for other kinds.
-    WideString macroName() const;
-
-    // Splits a value into tokens; no token has empty text, and adjacent literal
-    // characters form one Text token.
-    static std::vector<MacroToken> tokenize(const WideString& value);
-
-private:
-    Kind tokenKind;
-    WideString tokenText;
-};
 
 class CfgFile {
 public:

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "EnvGuard.h"
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "PlatformFacts.h"
@@ -393,29 +392,6 @@ TEST(CfgFile, CopiesShareNothing) {
     const CfgFile::Properties& absent = original.getProperties(SectionName::ArgOptions);
     EXPECT_TRUE(absent.empty());
     EXPECT_EQ(&absent, &original.getProperties(SectionName::AppCDSJavaOptions));
-}
-
-// Windows matches environment names in any letter case, Linux only in their own.
-TEST(CfgFile, EnvironmentNamesMatchAsThePlatformSays) {
-    test::EnvGuard env;
-    // Cleared first: on Windows the other spellings name the same variables.
-    env.unset(L"tarvik_cfg_case");
-    env.unset(L"TARVIK_CFG_MIXED");
-    env.set(L"TARVIK_CFG_CASE", L"upper");
-    env.set(L"Tarvik_Cfg_Mixed", L"mixed");
-    CfgFile cfg;
-    cfg.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments,
-                         {L"$TARVIK_CFG_CASE", L"$tarvik_cfg_case", L"${Tarvik_Cfg_Case}",
-                          L"$TARVIK_CFG_MIXED", L"$Tarvik_Cfg_Mixed"});
-    const StringArray expected =
-        test::platform::environmentNamesIgnoreLetterCase
-            ? StringArray{L"upper", L"upper", L"upper", L"mixed", L"mixed"}
-            : StringArray{L"upper", L"$tarvik_cfg_case", L"${Tarvik_Cfg_Case}",
-                          L"$TARVIK_CFG_MIXED", L"mixed"};
-    EXPECT_EQ(cfg.expandMacros(Macros())
-                  .getProperties(SectionName::ArgOptions)
-                  .at(PropertyName::arguments),
-              expected);
 }
 
 // The Windows text mode ends the text at a Ctrl-Z byte, here in the middle of a

@@ -135,6 +135,29 @@ TEST(RunExecutorWithMsgLoop, ChildRunsBeforeTheWindowIsMade) {
     EXPECT_FALSE(quitPending());
 }
 
+HWND createWindowOnceTheChildHasEnded() {
+    WaitForSingleObject(runOfTheWindow->child.get(), INFINITE);
+    return createRecordedWindow();
+}
+
+// A child that ends at once, a restarted launcher that fails, may be gone before
+// the window is made: its exit code still comes back, and no quit is left behind.
+TEST(RunExecutorWithMsgLoop, ChildThatEndedBeforeTheWindowIsMadeGivesItsExitCode) {
+    ChildRun run(6);
+    madeWindows.clear();
+    ASSERT_NO_FATAL_FAILURE(prepareMessageWindow());
+    const test::LogCapture records;
+    runOfTheWindow = &run;
+    const WindowSystem windows{&createWindowOnceTheChildHasEnded, &GetMessageW};
+    EXPECT_EQ(RunExecutorWithMsgLoop::apply(run.executor, windows), 6)
+        << test::childSawOtherArguments << " means the child got other arguments";
+    ASSERT_EQ(madeWindows.size(), 1u);
+    EXPECT_FALSE(IsWindow(madeWindows[0]));
+    EXPECT_TRUE(records.messages(L"WARNING").empty());
+    EXPECT_EQ(records.messages(L"TRACE").back(), L"Executor worker thread terminated. Exit code=6");
+    EXPECT_FALSE(quitPending());
+}
+
 // A child that cannot be started is raised at once: no window is made for it.
 TEST(RunExecutorWithMsgLoop, ChildThatCannotStartIsRaisedBeforeAnyWindowIsMade) {
     Executor executor(L"C:\\tarvik-no-such-directory\\missing.exe");

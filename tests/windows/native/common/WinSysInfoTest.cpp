@@ -55,6 +55,14 @@ TEST(WinSysInfo, ShortAliasesInAPathBecomeTheirOwnNames) {
         {aliasDirectory + L"\\GONE~1.EXE", FileUtils::parentPath(launcher) + L"\\GONE~1.EXE"},
         {dir.path() + L"\\GONE~1\\Hello.exe", dir.path() + L"\\GONE~1\\Hello.exe"},
         {L"HELLO~1.EXE", L"HELLO~1.EXE"},
+        // An extended-length path keeps its prefix; a trailing separator stays, and
+        // an alias in other letters is still the file's.
+        {L"\\\\?\\" + alias, L"\\\\?\\" + launcher},
+        {aliasDirectory + L"\\", FileUtils::parentPath(launcher) + L"\\"},
+        {FileUtils::parentPath(aliasDirectory) + L"\\" +
+             tstrings::lowerCase(FileUtils::lastComponent(aliasDirectory)) + L"\\" +
+             tstrings::lowerCase(FileUtils::lastComponent(alias)),
+         launcher},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(tstrings::encodeUtf8(c.path));

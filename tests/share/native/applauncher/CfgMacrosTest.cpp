@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "CfgFile.h"
+#include "CfgMacros.h"
 #include "EnvGuard.h"
 #include "LogCapture.h"
+#include "PlatformFacts.h"
 
 namespace {
 
@@ -186,6 +188,29 @@ TEST(MacroExpansionTrace, OnlyAChangedValueWritesOneRecord) {
     EXPECT_EQ(records[0].level, L"TRACE");
     EXPECT_EQ(records[0].file, L"CfgFile.cpp");
     EXPECT_EQ(records[0].function, L"expand_macros");
+}
+
+// Windows matches environment names in any letter case, Linux only in their own.
+TEST(CfgFile, EnvironmentNamesMatchAsThePlatformSays) {
+    test::EnvGuard env;
+    // Cleared first: on Windows the other spellings name the same variables.
+    env.unset(L"tarvik_cfg_case");
+    env.unset(L"TARVIK_CFG_MIXED");
+    env.set(L"TARVIK_CFG_CASE", L"upper");
+    env.set(L"Tarvik_Cfg_Mixed", L"mixed");
+    CfgFile cfg;
+    cfg.setPropertyValue(SectionName::ArgOptions, PropertyName::arguments,
+                         {L"$TARVIK_CFG_CASE", L"$tarvik_cfg_case", L"${Tarvik_Cfg_Case}",
+                          L"$TARVIK_CFG_MIXED", L"$Tarvik_Cfg_Mixed"});
+    const StringArray expected =
+        test::platform::environmentNamesIgnoreLetterCase
+            ? StringArray{L"upper", L"upper", L"upper", L"mixed", L"mixed"}
+            : StringArray{L"upper", L"$tarvik_cfg_case", L"${Tarvik_Cfg_Case}",
+                          L"$TARVIK_CFG_MIXED", L"mixed"};
+    EXPECT_EQ(cfg.expandMacros(Macros())
+                  .getProperties(SectionName::ArgOptions)
+                  .at(PropertyName::arguments),
+              expected);
 }
 
 } // namespace
