@@ -8,7 +8,7 @@
 
 #include "LaunchObserver.h"
 #include "WinApp.h"
-#include "WinFailureReport.h"
+#include "WinRestartReport.h"
 
 class FailureSink : public app::FailureBox, public LaunchObserver {
 public:

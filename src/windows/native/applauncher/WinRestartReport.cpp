@@ -1,6 +1,6 @@
-// WinFailureReport.cpp - the report of a restarted launcher in a section of
+// WinRestartReport.cpp - the report of a restarted launcher in a section of
 // shared memory (only Win32 specific code).
-#include "WinFailureReport.h"
+#include "WinRestartReport.h"
 
 #include <cstring>
 #include <cwchar>

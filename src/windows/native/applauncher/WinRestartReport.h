@@ -1,4 +1,4 @@
-// WinFailureReport.h - the channel through which a restarted launcher tells the
+// WinRestartReport.h - the channel through which a restarted launcher tells the
 // waiting one that it starts the JVM, or that its start failed and why (only
 // Win32 specific code).
 #pragma once

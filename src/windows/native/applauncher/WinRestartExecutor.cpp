@@ -1,6 +1,6 @@
-// Executor.cpp - child process start, command-line quoting and the wait for the
+// WinRestartExecutor.cpp - child process start, command-line quoting and the wait for the
 // exit code (only Win32 specific code).
-#include "Executor.h"
+#include "WinRestartExecutor.h"
 
 #include <vector>
 

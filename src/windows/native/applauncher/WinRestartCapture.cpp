@@ -1,6 +1,6 @@
-// WinChildErrorCapture.cpp - the pipe that carries the restarted launcher's
+// WinRestartCapture.cpp - the pipe that carries the restarted launcher's
 // standard error to the waiting launcher (only Win32 specific code).
-#include "WinChildErrorCapture.h"
+#include "WinRestartCapture.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Executor.h - starts one child process with options and waits for its exit code
+// WinRestartExecutor.h - starts one child process with options and waits for its exit code
 // (only Win32 specific code).
 #pragma once
 
@@ -69,7 +69,7 @@ public:
 
 private:
     // The test reads the flags and startup information that it cannot see in a
-    // started child (ExecutorTest.cpp).
+    // started child (WinRestartExecutorTest.cpp).
     friend class ExecutorTestPeer;
 
     // The CreateProcessW flags and startup information these options ask for.

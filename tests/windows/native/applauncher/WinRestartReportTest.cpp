@@ -1,7 +1,7 @@
 // Tests of the failure report channel between the waiting launcher and the
 // restarted one: how the child finds it, that nothing else can pass for it, and
 // what travels through it.
-#include "WinFailureReport.h"
+#include "WinRestartReport.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ StartFailureBox::ChildReport failedWith(const WideString& message, const std::st
     return report;
 }
 
-TEST(WinFailureReport, TheChildFindsTheSectionByItsNumberAndHidesIt) {
+TEST(WinRestartReport, TheChildFindsTheSectionByItsNumberAndHidesIt) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
@@ -69,7 +69,7 @@ TEST(WinFailureReport, TheChildFindsTheSectionByItsNumberAndHidesIt) {
     EXPECT_FALSE(isInheritable(inherited));
 }
 
-TEST(WinFailureReport, WhatTheChildWritesTheParentReadsAndNothingElse) {
+TEST(WinRestartReport, WhatTheChildWritesTheParentReadsAndNothingElse) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
@@ -107,7 +107,7 @@ TEST(WinFailureReport, WhatTheChildWritesTheParentReadsAndNothingElse) {
     EXPECT_EQ(read->failure->context, L"ctx");
 }
 
-TEST(WinFailureReport, AReportLongerThanTheSectionIsCutAndBounded) {
+TEST(WinRestartReport, AReportLongerThanTheSectionIsCutAndBounded) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
@@ -126,7 +126,7 @@ TEST(WinFailureReport, AReportLongerThanTheSectionIsCutAndBounded) {
 // What another process wrote into the section is read as the Java runtime's
 // lines are: at most so many lines, each at most so long, text that is not
 // UTF-8 taken in the ANSI code page.
-TEST(WinFailureReport, TheParentBoundsAndDecodesWhatItReads) {
+TEST(WinRestartReport, TheParentBoundsAndDecodesWhatItReads) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
@@ -163,7 +163,7 @@ TEST(WinFailureReport, TheParentBoundsAndDecodesWhatItReads) {
     EXPECT_FALSE(read->failure);
 }
 
-TEST(WinFailureReport, OnlyDecimalDigitsWithoutLeadingZeroNameAHandle) {
+TEST(WinRestartReport, OnlyDecimalDigitsWithoutLeadingZeroNameAHandle) {
     EXPECT_EQ(FailureReport::handleNumberOf(L"88"), std::uintptr_t{88});
     EXPECT_EQ(FailureReport::handleNumberOf(L"18446744073709551615"),
               std::uintptr_t{18446744073709551615ULL});
@@ -174,7 +174,7 @@ TEST(WinFailureReport, OnlyDecimalDigitsWithoutLeadingZeroNameAHandle) {
     }
 }
 
-TEST(WinFailureReport, ANumberThatNamesNoSectionIsNoChannel) {
+TEST(WinRestartReport, ANumberThatNamesNoSectionIsNoChannel) {
     test::EnvGuard env;
     const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(event);

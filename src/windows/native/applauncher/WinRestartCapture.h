@@ -1,4 +1,4 @@
-// WinChildErrorCapture.h - the restarted launcher's standard error as a pipe that
+// WinRestartCapture.h - the restarted launcher's standard error as a pipe that
 // the waiting launcher drains, for a launcher without a standard error of its own
 // (only Win32 specific code).
 #pragma once
