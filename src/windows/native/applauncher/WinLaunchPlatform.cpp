@@ -85,7 +85,8 @@ void showFailureOfChild(const WideString& launcherPath, const StartFailureBox::S
 }
 
 // A child started by the short form of a path too long for Windows that could
-// not be started because of its path (file or path not found, name too long):
+// not be started because of its path (file or path not found, a name invalid or
+// too long; arm64 Wine says the name is invalid):
 // the failure is the path's length, which the box names.
 void explainStartByShortPath(const JpError<SysError>& error, const WideString& launcherPath,
                              const WideString& program) {
@@ -95,7 +96,7 @@ void explainStartByShortPath(const JpError<SysError>& error, const WideString& l
     }
     for (const SysError::ErrorCode code : systemErrorCodes(error)) {
         if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
-            code == ERROR_FILENAME_EXCED_RANGE) {
+            code == ERROR_INVALID_NAME || code == ERROR_FILENAME_EXCED_RANGE) {
             StartFailure failure{StartFailure::Kind::InstallPathTooLong, launcherPath, {}};
             failure.length = launcherPath.size();
             failure.limit = RestartPath::longest;
