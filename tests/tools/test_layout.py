@@ -164,7 +164,7 @@ arguments=x=y
         root.mkdir()
         self.assert_image_ok(run_make_image("--name", "App", "--target", "linux", "--launcher", launcher,
                                             "--jar", self.jar("a.jar"), "--main-jar", "a.jar", "--output", root))
-        (root / "stale.txt").write_text("old")
+        (root / "app" / "stale.txt").write_text("old")
         self.assert_image_ok(run_make_image("--name", "App", "--target", "linux", "--launcher", launcher,
                                             "--jar", self.jar("b.jar"), "--main-jar", "b.jar", "--output", root,
                                             "--replace"))
@@ -240,14 +240,35 @@ arguments=x=y
 
     def test_the_build_launcher_of_each_variant(self):
         # UTF-8 is the default of a Windows image; --ansi keeps the code page, --console picks the console one.
-        for target in ("windows-x64", "windows-arm64"):
-            for ansi, console, name in ((False, False, "applauncher-utf8.exe"), (True, False, "applauncher.exe"),
-                                        (False, True, "applauncher-console-utf8.exe"),
-                                        (True, True, "applauncher-console.exe")):
-                with self.subTest(target=target, ansi=ansi, console=console):
-                    self.assertEqual(launcher_exe.default_launcher(target, ansi=ansi, console=console),
-                                     REPO / "build" / target / "bin" / name)
-        self.assertEqual(launcher_exe.default_launcher("linux"), REPO / "build" / "linux" / "bin" / "applauncher")
+        # In a checkout of its own, so that what was built in this one does not count.
+        repo = self.tmp / "checkout"
+        with unittest.mock.patch.object(launcher_exe, "REPO", repo):
+            for target in ("windows-x64", "windows-arm64"):
+                for ansi, console, name in ((False, False, "applauncher-utf8.exe"), (True, False, "applauncher.exe"),
+                                            (False, True, "applauncher-console-utf8.exe"),
+                                            (True, True, "applauncher-console.exe")):
+                    with self.subTest(target=target, ansi=ansi, console=console):
+                        self.assertEqual(launcher_exe.default_launcher(target, ansi=ansi, console=console),
+                                         repo / "build" / target / "bin" / name)
+            self.assertEqual(launcher_exe.default_launcher("linux"), repo / "build" / "linux" / "bin" / "applauncher")
+
+    def test_the_launcher_that_make_demo_built_serves_when_the_preset_is_not_built(self):
+        # make demo builds the launchers alone into build/demo-<target>; the README's examples follow it.
+        repo = self.tmp / "checkout"
+        with unittest.mock.patch.object(launcher_exe, "REPO", repo):
+            for target, options, name in (("linux", {}, "applauncher"),
+                                          ("windows-x64", {}, "applauncher-utf8.exe"),
+                                          ("windows-arm64", {"ansi": True, "console": True},
+                                           "applauncher-console.exe")):
+                with self.subTest(target):
+                    demo = repo / "build" / f"demo-{target}" / "bin" / name
+                    demo.parent.mkdir(parents=True)
+                    demo.write_bytes(b"demo")
+                    self.assertEqual(launcher_exe.default_launcher(target, **options), demo)
+                    preset = repo / "build" / target / "bin" / name
+                    preset.parent.mkdir(parents=True)
+                    preset.write_bytes(b"preset")
+                    self.assertEqual(launcher_exe.default_launcher(target, **options), preset)
 
     def test_default_launcher_path_follows_the_variant_options(self):
         # Without --launcher make-image looks for the variant's file of the build; the message names it.

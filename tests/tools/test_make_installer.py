@@ -3,12 +3,14 @@
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
 import pe_fixture
+from imagetest import tree_snapshot
 from installer_fixture import (REPO, TestCertificates, compile_hello, copy_image, extract_msi, first_section_offset,
                                make_image, msi_properties, msi_summary, msi_table, read_stamp, recording_tools,
                                run_installer, verify, write_jar, write_stamp)
@@ -111,7 +113,13 @@ class InstallerRefusalTest(InstallerTest):
                 ("'$(' in a text", {"description": "costs $(5)"}, "holds '$(', which wixl always reads as a variable"),
                 ("a product name no file may have", {"product_name": "Hello: Deluxe"},
                  "the product name 'Hello: Deluxe' names the shortcuts, and holds characters that Windows file "
-                 "names cannot hold: ':'")):
+                 "names cannot hold: ':'"),
+                # Debian's wixl crashes (SIGSEGV) on a registry key with a character beyond Windows-1252.
+                ("a name beyond Windows-1252", {"name": "世界"},
+                 "the name '世界' names the registry key Software\\世界, and wixl cannot write '世', '界' there"),
+                ("a vendor beyond Windows-1252", {"vendor": "Łódź Ltd"},
+                 "the vendor 'Łódź Ltd' names the registry key Software\\Łódź Ltd\\Hello, and wixl cannot write "
+                 "'Ł', 'ź' there")):
             with self.subTest(what):
                 root = copy_image(image, self.tmp / what.replace(" ", "-"), **changes)
                 self.assert_refused(["--image", root, "--type", "msi", "--output", self.out / "Hello.msi"], message)
@@ -138,6 +146,26 @@ class InstallerRefusalTest(InstallerTest):
             with self.subTest(what):
                 self.assert_refused(["--image", image, *args], message)
 
+    def test_an_output_inside_the_image_is_refused(self):
+        windows = self.windows_image()
+        linux = self.tmp / "linux-image"
+        (linux / "app").mkdir(parents=True)
+        (linux / "hello").write_bytes(b"\x7fELF\x02\x01\x01" + bytes(11) + (62).to_bytes(2, "little") + bytes(44))
+        write_stamp(linux, tool="make-image", name="hello", target="linux", launcher="hello", version="1.0")
+        (self.tmp / "link-to-app").symlink_to(windows / "app")
+        cases = [("msi in the image's app folder", windows, "msi", windows / "app" / "Hello.msi"),
+                 ("msi in the image's root", windows, "msi", windows / "Hello.msi"),
+                 ("msi through a link into the image", windows, "msi", self.tmp / "link-to-app" / "Hello.msi"),
+                 ("deb in the image's app folder", linux, "deb", linux / "app" / "hello.deb")]
+        for what, image, kind, output in cases:
+            with self.subTest(what):
+                before = tree_snapshot(image)
+                result = run_installer("--image", image, "--type", kind, "--output", output)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("lies inside the image", result.stderr)
+                self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr[:2000])
+                self.assertEqual(tree_snapshot(image), before)
+
     def test_help_names_every_option(self):
         result = run_installer("--help")
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -157,6 +185,21 @@ class InstallerRefusalTest(InstallerTest):
         self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["Hello.msi"])
         self.installer("--image", image, "--type", "msi", "--output", msi, "--replace")
         self.assertEqual(msi_properties(msi)["ProductName"], "Hello")
+
+    def test_a_link_in_the_outputs_place_is_kept_without_replace(self):
+        image = self.windows_image()
+        for what, target in (("a link to nothing", "nowhere"), ("a link to a package", "elsewhere.msi")):
+            with self.subTest(what):
+                (self.tmp / "elsewhere.msi").write_bytes(b"someone else's")
+                msi = self.out / "Hello.msi"
+                msi.symlink_to(target)
+                result = run_installer("--image", image, "--type", "msi", "--output", msi)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("exists; give --replace to replace it", result.stderr)
+                self.assertEqual(os.readlink(msi), target)
+                self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["Hello.msi"])
+                self.assertEqual((self.tmp / "elsewhere.msi").read_bytes(), b"someone else's")
+                msi.unlink()
 
     def test_a_missing_tool_names_its_debian_package(self):
         image = self.windows_image()
@@ -404,6 +447,52 @@ class SigningTest(InstallerTest):
                        *self.sign_args(self.certificates.legacy))
         passed, output = verify(msi, self.certificates.ca)
         self.assertTrue(passed, output)
+
+    def test_an_empty_password_is_one(self):
+        # A PKCS#12 file may have the empty password; an empty variable given for one that has another is
+        # the wrong password.
+        empty = self.tmp / "empty-password.p12"
+        certificates = self.certificates
+        certificates.openssl("pkcs12", "-export", "-in", certificates.dir / "code.pem", "-inkey",
+                             certificates.dir / "code.key", "-out", empty, "-passout", "pass:")
+        env = dict(os.environ, TEST_SIGNING_PASSWORD="")
+        msi = self.out / "Hello.msi"
+        image = self.windows_image()
+        result = run_installer("--image", image, "--type", "msi", "--output", msi,
+                               *self.sign_args(certificates.code_signing, "env"), env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("the password does not open the certificate file", result.stderr)
+        self.assertEqual(sorted(p.name for p in self.out.iterdir()), [])
+        self.installer("--image", image, "--type", "msi", "--output", msi, *self.sign_args(empty, "env"), env=env)
+        passed, output = verify(msi, certificates.ca)
+        self.assertTrue(passed, output)
+
+    def test_a_run_stopped_by_a_signal_leaves_neither_package_nor_password(self):
+        # An osslsigncode of its own that hands over its arguments and then waits to be stopped, so that the
+        # signal comes while the password is in its file and the package is half made.
+        fifo = self.tmp / "signing-runs"
+        os.mkfifo(fifo)
+        tools = self.tmp / "bin"
+        tools.mkdir()
+        (tools / "osslsigncode").write_text(f'#!/bin/sh\necho $$ "$@" > "{fifo}"\nexec sleep 600\n')
+        (tools / "osslsigncode").chmod(0o755)
+        env = dict(os.environ, PATH=f"{tools}{os.pathsep}{os.environ['PATH']}")
+        image = self.windows_image()
+        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
+                process = subprocess.Popen([sys.executable, str(REPO / "tools" / "make-installer"), "--image",
+                                            str(image), "--type", "msi", "--output", str(self.out / "Hello.msi"),
+                                            *map(str, self.sign_args(self.certificates.code_signing))],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+                with open(fifo) as runs:
+                    words = runs.read().split()
+                process.send_signal(signal_number)
+                _, stderr = process.communicate()
+                self.assertEqual(process.returncode, 128 + signal_number, stderr)
+                self.assertFalse(pathlib.Path(words[words.index("-readpass") + 1]).exists())
+                self.assertEqual(sorted(p.name for p in self.out.iterdir()), [])
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(int(words[0]), 0)
 
     def test_certificates_that_cannot_sign_are_refused_with_the_reason(self):
         image = self.windows_image()

@@ -2,6 +2,8 @@
 
 import os
 import pathlib
+import shutil
+import signal
 import subprocess
 import sys
 
@@ -65,14 +67,68 @@ class OutputTest(TempDirTest):
     def test_an_image_is_replaced_only_with_replace(self):
         root = self.out / "App"
         self.assertEqual(run_make_image(*self.args(root)).returncode, 0)
-        (root / "added-later.txt").write_text("x")
         self.assert_refused_untouched(self.args(root, jar="b.jar"), "holds an image that make-image made; give "
                                       "--replace to replace it", [root])
         result = run_make_image(*self.args(root, "--replace", jar="b.jar"))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(sorted(p.name for p in (root / "app").iterdir()), ["App.cfg", "b.jar"])
-        self.assertFalse((root / "added-later.txt").exists())
         self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["App"])
+
+    def test_what_make_image_does_not_write_beside_the_stamp_survives_replace(self):
+        """Only the stamp, the launcher it names, app and runtime are make-image's in an image's root: a folder
+        that holds anything else there (a file added by hand, or a folder of one's own given a stamp) is
+        refused as it is."""
+        root = self.out / "App"
+        self.assertEqual(run_make_image(*self.args(root)).returncode, 0)
+        (root / "added-later.txt").write_text("x")
+        forged = self.precious_folder(self.out / "forged")
+        (forged / stamp.STAMP_NAME).write_text("tool=make-image\nname=App\nlauncher=App\n")
+        (forged / "app").mkdir()
+        app_a_file = self.out / "app-a-file"
+        app_a_file.mkdir()
+        (app_a_file / stamp.STAMP_NAME).write_text("tool=make-image\nlauncher=App\n")
+        (app_a_file / "app").write_text("mine")
+        for what, folder, listed in (("a file added by hand", root, "1 entries: added-later.txt"),
+                                     ("a forged stamp", forged, "3 entries: link, notes, thesis.txt"),
+                                     ("app that is no folder", app_a_file, "1 entries: app")):
+            with self.subTest(what):
+                for extra in ((), ("--replace",)):
+                    result = self.assert_refused_untouched(self.args(folder, *extra, jar="b.jar"),
+                                                           "holds what make-image does not write there", [folder])
+                    self.assertIn(listed, result.stderr)
+        (root / "added-later.txt").unlink()
+        result = run_make_image(*self.args(root, "--replace", jar="b.jar"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_a_run_stopped_by_a_signal_leaves_the_old_image_and_nothing_else(self):
+        # A jlink of its own that says when it runs and then waits to be stopped, so that the signal comes while
+        # make-image waits for jlink, with the new image half made beside the output.
+        root = self.out / "App"
+        self.assertEqual(run_make_image(*self.args(root)).returncode, 0)
+        before = tree_snapshot(root)
+        jmods = pathlib.Path(os.path.realpath(shutil.which("jlink"))).parents[1] / "jmods"
+        fifo = self.tmp / "jlink-runs"
+        os.mkfifo(fifo)
+        home = self.tmp / "jdk"
+        (home / "bin").mkdir(parents=True)
+        (home / "bin" / "jlink").write_text(f'#!/bin/sh\necho $$ > "{fifo}"\nexec sleep 600\n')
+        (home / "bin" / "jlink").chmod(0o755)
+        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
+                process = subprocess.Popen([sys.executable, str(MAKE_IMAGE),
+                                            *map(str, self.args(root, "--replace", "--jlink-modules", "java.base",
+                                                                "--jmods", jmods, jar="b.jar"))],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                           env=dict(os.environ, JAVA_HOME=str(home)))
+                with open(fifo) as runs:
+                    jlink = int(runs.read())
+                process.send_signal(signal_number)
+                _, stderr = process.communicate()
+                self.assertEqual(process.returncode, 128 + signal_number, stderr)
+                self.assertEqual(tree_snapshot(root), before)
+                self.assertEqual(self.leftovers(), ["App"])
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(jlink, 0)
 
     def test_an_empty_folder_needs_no_replace(self):
         root = self.out / "App"

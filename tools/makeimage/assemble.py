@@ -45,16 +45,36 @@ def check_output(output, replace, sources):
     entries = sorted(p.name for p in target.iterdir())
     if not entries:
         return target
-    if read_stamp(target) is None:
-        shown = ", ".join(entries[:SHOWN_ENTRIES]) + (f" and {len(entries) - SHOWN_ENTRIES} more"
-                                                      if len(entries) > SHOWN_ENTRIES else "")
+    facts = read_stamp(target)
+    if facts is None:
         raise ImageError(f"the output directory {output} is not an image that make-image made (it has no "
-                         f"{STAMP_NAME}) and holds {len(entries)} entries: {shown}; make-image replaces only its "
-                         "own images and empty folders, so give another --output, or empty it yourself")
+                         f"{STAMP_NAME}) and holds {len(entries)} entries: {shown_entries(entries)}; make-image "
+                         "replaces only its own images and empty folders, so give another --output, or empty it "
+                         "yourself")
+    foreign = foreign_entries(target, facts)
+    if foreign:
+        raise ImageError(f"the output directory {output} has a {STAMP_NAME} but holds what make-image does not "
+                         f"write there, {len(foreign)} entries: {shown_entries(foreign)}; move them out of it, or "
+                         "give another --output")
     if not replace:
         raise ImageError(f"the output directory {output} holds an image that make-image made; give --replace to "
                          "replace it")
     return target
+
+
+def shown_entries(entries):
+    return ", ".join(entries[:SHOWN_ENTRIES]) + (f" and {len(entries) - SHOWN_ENTRIES} more"
+                                                 if len(entries) > SHOWN_ENTRIES else "")
+
+
+def foreign_entries(root, facts):
+    """The entries of ROOT, a folder with a stamp, that are not what make-image writes into an image's root: the
+    stamp, the launcher that it names, and the folders app and runtime. A stamp alone does not make a folder one
+    to delete whole: what else it holds stays the user's."""
+    own = {STAMP_NAME: os.path.isfile, facts.get("launcher"): os.path.isfile,
+           "app": os.path.isdir, "runtime": os.path.isdir}
+    return sorted(p.name for p in root.iterdir()
+                  if p.name not in own or p.is_symlink() or not own[p.name](p))
 
 
 def missing_parents(output):

@@ -1,6 +1,7 @@
 """The command line of make-image."""
 
 import argparse
+import signal
 import sys
 
 from .common import ImageError, TARGETS
@@ -53,8 +54,9 @@ def parse_args(argv):
     add(parser, "--target", required=True, help="one of: " + ", ".join(TARGETS))
     add(parser, "--output", required=True, metavar="DIR", help="image root directory to create")
     add(parser, "--launcher", metavar="FILE",
-                        help="launcher executable to copy (default: build/<target>/bin/applauncher of this repository "
-                             "for linux; for Windows the variant that --ansi and --console select: "
+                        help="launcher executable to copy (default: build/<target>/bin/applauncher of this repository, "
+                             "else build/demo-<target>/bin/applauncher that make demo built, for linux; for "
+                             "Windows the variant that --ansi and --console select: "
                              "applauncher-utf8.exe, applauncher.exe, applauncher-console-utf8.exe or "
                              "applauncher-console.exe)")
     add(parser, "--utf8", action="store_true",
@@ -153,8 +155,16 @@ def join_option_values(actions, argv):
     return joined
 
 
+def stop(signal_number, frame):
+    """Stops the run as an error does, so that what it made goes and jlink is ended with it."""
+    print(f"make-image: stopped by signal {signal_number}; the output is left as it was", file=sys.stderr)
+    raise SystemExit(128 + signal_number)
+
+
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(signal_number, stop)
     try:
         output = make_image(args)
     except ImageError as error:

@@ -11,11 +11,14 @@ UTF8_CODE_PAGE_SETTING = b">UTF-8</activeCodePage>"
 
 
 def default_launcher(target, ansi=False, console=False):
-    """The build's launcher for TARGET: on Windows the UTF-8 variant unless ANSI, the console one with CONSOLE."""
-    if not TARGETS[target][0]:
-        return REPO / "build" / target / "bin" / "applauncher"
-    name = "applauncher" + ("-console" if console else "") + ("" if ansi else "-utf8")
-    return REPO / "build" / target / "bin" / (name + ".exe")
+    """The build's launcher for TARGET: on Windows the UTF-8 variant unless ANSI, the console one with CONSOLE.
+    That of the preset's build (build/<target>), else the one that make demo built (build/demo-<target>)."""
+    name = "applauncher"
+    if TARGETS[target][0]:
+        name += ("-console" if console else "") + ("" if ansi else "-utf8") + ".exe"
+    built = REPO / "build" / target / "bin" / name
+    demo = REPO / "build" / f"demo-{target}" / "bin" / name
+    return demo if not built.is_file() and demo.is_file() else built
 
 
 def check_variant_options(args):

@@ -3,6 +3,7 @@
 import argparse
 import os
 import pathlib
+import signal
 import sys
 
 from . import InstallerError, deb, image, msi, signing, wix
@@ -49,7 +50,7 @@ def parse_args(argv):
     sign.add_argument("--sign", metavar="PKCS12", help="the code-signing certificate and key, a PKCS#12 file")
     sign.add_argument("--sign-password-env", metavar="VARIABLE",
                       help="the environment variable that holds the PKCS#12 file's password")
-    sign.add_argument("--sign-password-file", metavar="FILE", help="a file whose first line is the password")
+    sign.add_argument("--sign-password-file", metavar="FILE", help="a file whose one line is the password")
     sign.add_argument("--timestamp-url", metavar="URL",
                       help="an RFC 3161 time-stamping service: the signature then stays valid after the "
                            "certificate expires")
@@ -83,7 +84,7 @@ def check_output(output, replace, extra=()):
     for path in (output, *extra):
         if path.is_dir():
             raise InstallerError(f"the output {path} is a directory")
-        if path.exists() and not replace:
+        if os.path.lexists(path) and not replace:
             raise InstallerError(f"{path} exists; give --replace to replace it")
 
 
@@ -91,6 +92,11 @@ def make(args):
     check_options(args)
     found = image.read(args.image)
     output = pathlib.Path(os.path.abspath(args.output))
+    # A package written into the image would be packed into the next one, and a Debian package's copy of the
+    # image would copy its own work folder without end.
+    if found.root in pathlib.Path(os.path.realpath(output)).parents:
+        raise InstallerError(f"the output {output} lies inside the image {found.root}; write the package "
+                             "beside the image")
     if args.type == "deb":
         check_output(output, args.replace)
         return [deb.build(found, output, args.package_name, args.maintainer, args.usr_bin_link)]
@@ -107,8 +113,17 @@ def make(args):
     return list(msi.build(found, request, output, signer))
 
 
+def stop(signal_number, frame):
+    """Stops the run as an error does, so that the password's file and the half-made package go, and the
+    program that runs is ended with it."""
+    print(f"make-installer: stopped by signal {signal_number}; nothing was written", file=sys.stderr)
+    raise SystemExit(128 + signal_number)
+
+
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(signal_number, stop)
     try:
         written = make(args)
     except InstallerError as error:

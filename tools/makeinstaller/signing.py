@@ -27,7 +27,9 @@ def password_file(password):
         path = pathlib.Path(directory) / "password"
         descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
         with os.fdopen(descriptor, "w", encoding="utf-8") as file:
-            file.write(password)
+            # One line: openssl's file: reads its first line, and finds no password in an empty file, not
+            # even the empty one; osslsigncode's -readpass takes the line end off too.
+            file.write(password + "\n")
         yield path
     finally:
         shutil.rmtree(directory, ignore_errors=True)

@@ -109,7 +109,25 @@ def parse_association(text):
 def registry_key(image):
     if "\\" in image.vendor:
         raise InstallerError(f"the vendor {image.vendor!r} holds a backslash, which cannot name a registry key")
-    return formatted_literal("Software\\" + (image.vendor + "\\" if image.vendor else "") + image.name)
+    key = "Software\\" + (image.vendor + "\\" if image.vendor else "") + image.name
+    # Debian's wixl (msitools 0.101) crashes on a registry key with a character beyond Windows-1252.
+    for what, text in (("name", image.name), ("vendor", image.vendor)):
+        beyond = [c for c in dict.fromkeys(text) if not is_windows_1252(c)]
+        if beyond:
+            raise InstallerError(f"the {what} {text!r} names the registry key {key}, and wixl cannot write "
+                                 + ", ".join(repr(c) for c in beyond) + " there (it writes only characters of "
+                                 f"Windows-1252 into a key); give the image a --{what} without them "
+                                 "(--product-name, which names the shortcuts and the entry in Apps & features, "
+                                 "may hold any)")
+    return formatted_literal(key)
+
+
+def is_windows_1252(character):
+    try:
+        character.encode("cp1252")
+        return True
+    except UnicodeEncodeError:
+        return False
 
 
 def source(image, request):
