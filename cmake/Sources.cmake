@@ -15,9 +15,7 @@ set(platform_applauncher ${LAUNCHER_SRC}/${LAUNCHER_PLATFORM}/native/applauncher
 # platform code) names them itself, by launcher_use_platform_headers.
 if(WIN32)
     set(platform_common_sources
-        ${platform_common}/Executor.cpp
         ${platform_common}/WinApp.cpp
-        ${platform_common}/WinChildErrorCapture.cpp
         ${platform_common}/WinConsoleOutput.cpp
         ${platform_common}/WinDll.cpp
         ${platform_common}/WinErrorHandling.cpp
@@ -28,13 +26,18 @@ if(WIN32)
         ${platform_common}/WinTstrings.cpp)
     set(platform_common_libraries shell32 user32 kernel32)
     set(platform_applauncher_sources
-        ${platform_applauncher}/WinConsoleEvents.cpp
-        ${platform_applauncher}/WinExecutorWithMsgLoop.cpp
-        ${platform_applauncher}/WinFailureReport.cpp
+        ${platform_applauncher}/WinFailureSink.cpp
         ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
         ${platform_applauncher}/WinProcessorMismatch.cpp
+        ${platform_applauncher}/WinRestartCapture.cpp
+        ${platform_applauncher}/WinRestartConsoleEvents.cpp
+        ${platform_applauncher}/WinRestartExecutor.cpp
+        ${platform_applauncher}/WinRestartMessageLoop.cpp
+        ${platform_applauncher}/WinRestartOptions.cpp
         ${platform_applauncher}/WinRestartPath.cpp
+        ${platform_applauncher}/WinRestartReport.cpp
+        ${platform_applauncher}/WinRestartWindowWatch.cpp
         ${platform_applauncher}/WinRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     set(launcher_export_definition "LAUNCHER_EXPORT=__declspec(dllexport)")
@@ -106,6 +109,7 @@ launcher_add_library(launcher_applauncher
         ${share_applauncher}/LaunchSequence.cpp
         ${share_applauncher}/PackageFile.cpp
         ${share_applauncher}/PlatformConventions.cpp
+        ${share_applauncher}/CapturedText.cpp
         ${share_applauncher}/StartFailure.cpp
         ${share_applauncher}/StartFailureBox.cpp
     PLATFORM ${platform_applauncher_sources}

@@ -18,8 +18,32 @@
 //   STANDIN_STDERR_HEX    bytes given as hex digits, written to standard error after
 //                         the text, for bytes no variable can hold (NUL, UTF-16)
 //   STANDIN_CLOSE_STDERR  when set, closes standard error after writing to it
+//   STANDIN_FAIL          fails as the real Java runtime (OpenJDK 17) fails, with
+//                         its lines and its way of ending, taking the names from
+//                         the arguments it was given:
+//                           main-class  "Error: Could not find or load main class
+//                                       C" and "Caused by: ...ClassNotFoundException:
+//                                       C" (in German with -Duser.language=de),
+//                                       then the process ends with 1
+//                           vm-option   "Unrecognized VM option 'N'" for the first
+//                                       -XX: option, the two lines of a JVM that
+//                                       could not be created, process end with 1
+//                           heap-size   "Invalid maximum heap size: -Xmx..." and the
+//                                       same two lines, process end with 1
+//                           main-jar    "Error: Unable to access jarfile J", process
+//                                       end with 1
+//                           main-throws an uncaught exception's trace; JLI_Launch
+//                                       returns 1
+//                           crash       the head of the fatal-error report on
+//                                       standard output, then the process ends with
+//                                       STANDIN_EXIT_CODE (when unset 134 on Linux,
+//                                       as abort ends it, and 1 on Windows)
+//   STANDIN_SHOW_WINDOW   when set, shows a top-level window first, as a Java
+//                         application with a user interface does, or with the
+//                         value "splash" a splash screen's (Windows only)
 //   STANDIN_CONSOLE_STEPS_FILE, STANDIN_WINDOW_STEPS_FILE, STANDIN_STEP_PAUSE_MS,
-//   STANDIN_GOES_ON_AFTER, STANDIN_FINISH_FILE   the slow work of an application at its end, on Windows
+//   STANDIN_GOES_ON_AFTER, STANDIN_FINISH_FILE   the slow work of an application at its end, on
+//   Windows
 //                         (StandinShutdownWin.cpp)
 //
 // The report has one "key=value" line per fact. Texts are written as the hex
@@ -33,6 +57,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 namespace {
@@ -162,6 +187,119 @@ void writeStandardErrorIfAsked() {
     }
 }
 
+// The runtime's lines end as its platform's text streams end them. A crash
+// ends the process by abort on Linux (SIGABRT) and with 1 on Windows.
+#ifdef _WIN32
+const char* const newline = "\r\n";
+const char* const crashExitCode = "1";
+#else
+const char* const newline = "\n";
+const char* const crashExitCode = "134";
+#endif
+
+std::string lines(std::initializer_list<std::string> texts) {
+    std::string all;
+    for (const std::string& text : texts) {
+        all += text + newline;
+    }
+    return all;
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The argument after the one that starts with `prefix`: the main class follows
+// the launcher's "-Dtarvik.app-path=", the jar follows "-jar".
+std::string argumentAfter(int argc, char** argv, const char* prefix) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (startsWith(entryAt(argv, i), prefix)) {
+            return entryAt(argv, i + 1);
+        }
+    }
+    return std::string();
+}
+
+std::string firstArgument(int argc, char** argv, const char* prefix) {
+    for (int i = 1; i < argc; ++i) {
+        if (startsWith(entryAt(argv, i), prefix)) {
+            return entryAt(argv, i);
+        }
+    }
+    return std::string();
+}
+
+bool hasArgument(int argc, char** argv, const char* argument) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(entryAt(argv, i), argument) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void endProcess(int code) {
+    std::fflush(nullptr);
+    std::exit(code);
+}
+
+const char* const jvmNotCreated[] = {"Error: Could not create the Java Virtual Machine.",
+                                     "Error: A fatal exception has occurred. Program will exit."};
+
+// Returns the code that JLI_Launch returns, or ends the process, as the real
+// runtime does for the failure named.
+int failAsTheRuntimeDoes(const std::string& failure, int argc, char** argv) {
+    if (failure == "main-class") {
+        const std::string mainClass = argumentAfter(argc, argv, "-Dtarvik.app-path=");
+        standin::writeStandardError(
+            hasArgument(argc, argv, "-Duser.language=de")
+                ? lines({"Fehler: Hauptklasse " + mainClass +
+                             " konnte nicht gefunden oder geladen werden",
+                         "Ursache: java.lang.ClassNotFoundException: " + mainClass})
+                : lines({"Error: Could not find or load main class " + mainClass,
+                         "Caused by: java.lang.ClassNotFoundException: " + mainClass}));
+        endProcess(1);
+    }
+    if (failure == "vm-option") {
+        const std::string option = firstArgument(argc, argv, "-XX:");
+        const std::string name = option.substr(option.size() > 5 ? 5 : option.size());
+        standin::writeStandardError(
+            lines({"Unrecognized VM option '" + name + "'", jvmNotCreated[0], jvmNotCreated[1]}));
+        endProcess(1);
+    }
+    if (failure == "heap-size") {
+        standin::writeStandardError(
+            lines({"Invalid maximum heap size: " + firstArgument(argc, argv, "-Xmx"),
+                   jvmNotCreated[0], jvmNotCreated[1]}));
+        endProcess(1);
+    }
+    if (failure == "main-jar") {
+        standin::writeStandardError(
+            lines({"Error: Unable to access jarfile " + argumentAfter(argc, argv, "-jar")}));
+        endProcess(1);
+    }
+    if (failure == "main-throws") {
+        standin::writeStandardError(
+            lines({"Exception in thread \"main\" java.lang.IllegalStateException: boom",
+                   "\tat T.main(T.java:1)"}));
+        return 1;
+    }
+    if (failure == "crash") {
+        std::string code = crashExitCode;
+        standin::envVariable("STANDIN_EXIT_CODE", code);
+        // Through the C runtime's text stream, which ends the lines as the
+        // platform does, as the JVM's own output does.
+        for (const char* text :
+             {"#", "# A fatal error has been detected by the Java Runtime Environment:", "#",
+              "#  Internal Error (debug.cpp:362), pid=1, tid=2",
+              "#  fatal error: OutOfMemory encountered: Java heap space", "#"}) {
+            std::fprintf(stdout, "%s\n", text);
+        }
+        endProcess(std::atoi(code.c_str()));
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const char** jargv,
@@ -171,11 +309,19 @@ extern "C" STANDIN_EXPORT int JLI_Launch(int argc, char** argv, int jargc, const
                                          unsigned char javaargs, unsigned char cpwildcard,
                                          unsigned char javaw, int ergo) {
     standin::prepareShutdownWork();
+    std::string window;
+    if (standin::envVariable("STANDIN_SHOW_WINDOW", window)) {
+        standin::showWindow(window == "splash");
+    }
     report(argc, argv, jargc, jargv, appclassc, appclassv, fullversion, dotversion, pname, lname,
            javaargs, cpwildcard, javaw, ergo);
     standin::runUntilShutdownWorkEnds();
     sleepIfAsked();
     writeStandardErrorIfAsked();
+    std::string failure;
+    if (standin::envVariable("STANDIN_FAIL", failure)) {
+        return failAsTheRuntimeDoes(failure, argc, argv);
+    }
     std::string code;
     const int exitCode =
         standin::envVariable("STANDIN_EXIT_CODE", code) ? std::atoi(code.c_str()) : 0;

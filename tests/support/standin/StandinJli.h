@@ -19,6 +19,11 @@ void writeStandardError(const std::string& bytes);
 // Closes standard error, as a native library that closes what it should not.
 void closeStandardError();
 
+// Shows a top-level window of a class of its own, as a Java application with a
+// user interface does, or as the Java runtime's splash screen; nothing on a
+// platform without windows.
+void showWindow(bool splash);
+
 // What the platform adds to the report, as "key=value" lines: on Windows the
 // shutdown level and flags of the process (shutdownlevel, shutdownflags, in
 // decimal), which no other process can read.

@@ -39,6 +39,8 @@ void closeStandardError() {
     std::fclose(stderr);
 }
 
+void showWindow(bool) {}
+
 std::string platformReportLines() {
     return std::string();
 }

@@ -72,6 +72,25 @@ void writeStandardError(const std::string& bytes) {
     }
 }
 
+// The window stays until the process ends; nothing of it is needed afterwards.
+void showWindow(bool splash) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    // The Java runtime's splash screen: a tool window of its own class.
+    windowClass.lpszClassName = splash ? L"JavaSplash" : L"StandinApplicationWindow";
+    RegisterClassW(&windowClass);
+    const HWND window =
+        CreateWindowExW(splash ? WS_EX_TOOLWINDOW : 0, windowClass.lpszClassName,
+                        L"Stand-in application", splash ? WS_POPUP : WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                        100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ShowWindow(window, SW_SHOWNORMAL);
+    // Windows tells the event hooks of a window shown; Wine (8.0) does not, so the
+    // stand-in tells them itself, as Windows would. Under Windows the hooks hear
+    // of it twice, which they take as once.
+    NotifyWinEvent(EVENT_OBJECT_SHOW, window, OBJID_WINDOW, CHILDID_SELF);
+}
+
 void closeStandardError() {
     CloseHandle(GetStdHandle(STD_ERROR_HANDLE));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WinForeignPe.h"
 #include "WinLauncherImage.h"
 #include "WinLauncherProcess.h"
 
@@ -215,7 +216,8 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleTheApplicationWritesThereAndItsExit
 const std::wstring classNotFound = L"Error: Could not find or load main class x.Y\r\n"
                                    L"Caused by: java.lang.ClassNotFoundException: x.Y\r\n";
 
-// A failure, in the launcher or in its restarted child, reaches the console once and
+// A failure, in the launcher or in its restarted child, reaches the console once, in
+// the words of the GUI launcher's box (its plain first line, then the message), and
 // ends the launcher with exit code 1; no message box waits for a click.
 TEST_F(WinConsoleLauncherE2eGui, FromAConsoleAFailureShowsItsMessageThereOnceAndNoBox) {
     const ConsoleVariant& variant = consoleVariants[0];
@@ -229,11 +231,15 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleAFailureShowsItsMessageThereOnceAnd
         {"no configuration before the restart",
          {},
          false,
-         {L"Error opening \"" + image.configPath() + L"\" file: No such file or directory"}},
+         {L"Hello cannot start: its configuration file \"" + image.configPath() +
+              L"\" is missing. Reinstall Hello to restore it.",
+          L"", L"Error opening \"" + image.configPath() + L"\" file: No such file or directory"}},
         {"failed JVM start in the child",
          {{L"STANDIN_EXIT_CODE", L"7"}},
          true,
-         {L"Failed to launch JVM"}},
+         {L"The Java runtime refused to start Hello. Reinstalling Hello may help; if not, tell "
+          L"its makers.",
+          L"", L"Failed to launch JVM"}},
         {"runtime that refuses to start in the child",
          {{L"STANDIN_STDERR_TEXT", classNotFound},
           {L"STANDIN_EXIT_CODE", L"1"},
@@ -263,6 +269,37 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleAFailureShowsItsMessageThereOnceAnd
         EXPECT_EQ(lines, c.lines) << describe(lines);
         environment = base;
     }
+}
+
+// A runtime for another processor: the console gets the box's words, the
+// processors named and the system description's "%1" filled with the library.
+TEST_F(WinConsoleLauncherE2e, ARuntimeForAnotherProcessorIsNamedOnStandardError) {
+    const ConsoleVariant& variant = consoleVariants[0];
+    const e2e::LauncherImage image = consoleImage(variant);
+    image.writeConfig(mainClassConfig);
+    const unsigned short machine = std::wstring(test::ownProcessor) == L"x64" ? 0xaa64 : 0x8664;
+    const std::wstring foreignName = machine == 0x8664 ? L"x64" : L"ARM64";
+    const std::wstring library = temp / L"foreign.dll";
+    e2e::writeFile(library, test::peHeadFor(machine));
+    image.useRuntimeLibrary(library);
+    const std::unique_ptr<StartedProcess> launcher = run(image, {}, StandardError::File);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    const std::string text = launcher->standardError();
+    const std::string headline =
+        e2e::toUtf8(L"The Java runtime in \"" + image.root() + L"\\runtime\" is for " +
+                    foreignName + L" processors; this copy of Hello is for " + test::ownProcessor +
+                    L" processors. Install the " + test::ownProcessor +
+                    L" version of Hello, or put a Java runtime for " + test::ownProcessor +
+                    L" into that folder.");
+    EXPECT_EQ(text.rfind(headline + "\r\n\r\nLoadLibraryW(" +
+                             e2e::toUtf8(image.runtimeLibraryPath()) +
+                             ") failed. System error [193](",
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("%1"), std::string::npos) << text;
+    EXPECT_NE(text.find(e2e::toUtf8(image.runtimeLibraryPath()) + "))\r\n"), std::string::npos)
+        << text;
 }
 
 // Without any standard error (as from a program that gives it none) a failure has

@@ -2,6 +2,8 @@
 // it, in an application image with the stand-in Java runtime (only Win32 specific
 // code). Cases of suite WinLauncherE2e need no display; those of WinLauncherE2eGui
 // watch message boxes and run with one.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -63,8 +65,14 @@ std::vector<std::wstring> classPathArguments(const std::wstring& launcher,
 const std::wstring couldNotStart =
     L"Hello could not start. Reinstalling Hello may help; the details follow.";
 const std::wstring jvmRefused =
-    L"The Java runtime refused to start Hello, or Hello ended with an error; its words follow. "
-    L"Reinstalling Hello may help; if not, tell its makers what follows.";
+    L"The Java runtime refused to start Hello; its words follow. Reinstalling Hello may help; if "
+    L"not, tell its makers what follows.";
+const std::wstring jvmRefusedSilently =
+    L"The Java runtime refused to start Hello. Reinstalling Hello may help; if not, tell its "
+    L"makers.";
+const std::wstring uncaughtError =
+    L"Hello ended with an error that it did not handle; the Java runtime's words follow. If it "
+    L"happens again, tell the makers of Hello.";
 
 std::wstring runtimeMissing(const std::wstring& runtimeDir) {
     return L"Hello cannot start: its Java runtime is missing from \"" + runtimeDir +
@@ -350,7 +358,7 @@ TEST_F(WinLauncherE2eGui, FailedJvmLaunchInTheChildMakesTheLauncherExitWithOne) 
     // The child fails and reports it; the waiting launcher shows the one box.
     ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
     EXPECT_EQ(boxes[0].caption, L"Hello.exe");
-    EXPECT_EQ(boxes[0].text, boxText(jvmRefused, L"Failed to launch JVM"));
+    EXPECT_EQ(boxes[0].text, boxText(jvmRefusedSilently, L"Failed to launch JVM"));
     EXPECT_EQ(boxes[0].processId, launcher->id());
     EXPECT_EQ(launcher->standardError(), "Failed to launch JVM\r\n");
 }
@@ -510,14 +518,14 @@ TEST_F(WinLauncherE2e, EachLauncherHandsOverCharactersBeyondTheCodePageInItsOwnE
     }
 }
 
-// The launcher started as from Explorer or a shortcut: no standard error. The
+// The launcher started as from Explorer or a shortcut: no standard handles. The
 // stand-in behaves like a Java runtime that refuses to start (it writes its
-// reason and returns a failure), one that ends the process during its start-up,
-// or an application that runs, writes and ends.
+// reason and returns a failure or ends the process, STANDIN_FAIL as the real
+// runtime does), one that crashes, or an application that runs, writes and ends.
 class WinLauncherE2eNoStderrGui : public WinLauncherE2eGui {
 protected:
     WinLauncherE2eNoStderrGui() {
-        standardError = e2e::StandardError::None;
+        standardError = e2e::StandardError::NoHandles;
         image.writeConfig(classPathConfig);
         environment.set(L"STANDIN_REPORT_VARS", L"PATH;TARVIK_LAUNCHER_FAILURE_REPORT");
     }
@@ -590,17 +598,127 @@ TEST_F(WinLauncherE2eNoStderrGui, RuntimeThatRefusesToStartGetsOneBoxWithItsMess
 
 TEST_F(WinLauncherE2eNoStderrGui, FailedJvmLaunchInTheChildGetsExactlyOneBox) {
     environment.set(L"STANDIN_EXIT_CODE", L"1");
-    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM"));
+    expectOneBox(boxText(jvmRefusedSilently, L"Failed to launch JVM"));
 }
 
 TEST_F(WinLauncherE2eNoStderrGui, RuntimeThatEndsTheProcessDuringItsStartUpGetsOneBox) {
     writeAndExit(L"Error occurred during initialization of VM\r\n"
                  L"Could not reserve enough space for object heap\r\n",
                  1);
-    expectOneBox(L"The Java runtime ended Hello while it was starting; its words follow. Check "
-                 L"the Java options of Hello, or reinstall it.\n\n"
+    expectOneBox(L"Hello cannot start: the Java runtime could not start with the Java options in "
+                 L"its configuration file \"" +
+                 image.configPath() +
+                 L"\". Check them there, or reinstall Hello.\n\n"
                  L"Error occurred during initialization of VM\n"
                  L"Could not reserve enough space for object heap");
+}
+
+// Each way the real Java runtime refuses a start or fails (the Linux tests with
+// the real runtime pin how it ends and what it writes; the stand-in does the
+// same): one box with the plain first line and the runtime's own lines.
+TEST_F(WinLauncherE2eNoStderrGui, EachRefusalOfTheRuntimeGetsOneBoxInItsOwnWords) {
+    const std::wstring classPath =
+        image.appDir() + L"\\hello.jar;" + image.appDir() + L"\\lib\\dep.jar";
+    const std::wstring cfg = image.configPath();
+    const std::wstring gone = image.appDir() + L"\\gone.jar";
+    struct Case {
+        const char* name;
+        const wchar_t* mode;
+        std::string config;
+        std::wstring box;
+    };
+    std::string heapConfig = classPathConfig;
+    heapConfig.replace(heapConfig.find("-Xmx64m"), 7, "-Xmx5q");
+    const auto withOption = [](const std::string& option) {
+        std::string config = classPathConfig;
+        return config.insert(config.find("java-options="), "java-options=" + option + "\n");
+    };
+    const Case cases[] = {
+        {"main class missing", L"main-class", classPathConfig,
+         L"Hello cannot start: its main class hello.Main is not in \"" + classPath +
+             L"\". Reinstall Hello to restore it.\n\n"
+             L"Error: Could not find or load main class hello.Main\n"
+             L"Caused by: java.lang.ClassNotFoundException: hello.Main"},
+        {"main class missing, in German", L"main-class", withOption("-Duser.language=de"),
+         L"Hello cannot start: its main class hello.Main is not in \"" + classPath +
+             L"\". Reinstall Hello to restore it.\n\n"
+             L"Fehler: Hauptklasse hello.Main konnte nicht gefunden oder geladen werden\n"
+             L"Ursache: java.lang.ClassNotFoundException: hello.Main"},
+        {"JVM option refused", L"vm-option", withOption("-XX:+UseFooBar"),
+         L"Hello cannot start: the Java runtime refuses the option \"-XX:+UseFooBar\" in its "
+         L"configuration file \"" +
+             cfg +
+             L"\". Correct or remove it there, or reinstall Hello.\n\n"
+             L"Unrecognized VM option 'UseFooBar'\n"
+             L"Error: Could not create the Java Virtual Machine.\n"
+             L"Error: A fatal exception has occurred. Program will exit."},
+        {"heap size unreadable", L"heap-size", heapConfig,
+         L"Hello cannot start: the Java runtime refuses the option \"-Xmx5q\" in its "
+         L"configuration file \"" +
+             cfg +
+             L"\". Correct or remove it there, or reinstall Hello.\n\n"
+             L"Invalid maximum heap size: -Xmx5q\n"
+             L"Error: Could not create the Java Virtual Machine.\n"
+             L"Error: A fatal exception has occurred. Program will exit."},
+        {"main jar missing", L"main-jar", "[Application]\napp.mainjar=$APPDIR\\gone.jar\n",
+         L"Hello cannot start: its main jar \"" + gone +
+             L"\" is missing or cannot be read. Reinstall Hello to restore it.\n\n"
+             L"Error: Unable to access jarfile " +
+             gone},
+        {"main throws", L"main-throws", classPathConfig,
+         boxText(uncaughtError, L"Failed to launch JVM",
+                 L"Exception in thread \"main\" java.lang.IllegalStateException: boom\n"
+                 L"    at T.main(T.java:1)")},
+        {"crash", L"crash", classPathConfig,
+         L"Hello stopped unexpectedly: the Java runtime ended it with a fatal error; its words "
+         L"follow. If it happens again, tell the makers of Hello.\n\n"
+         L"#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n"
+         L"#  Internal Error (debug.cpp:362), pid=1, tid=2\n"
+         L"#  fatal error: OutOfMemory encountered: Java heap space\n#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.writeConfig(c.config);
+        environment.set(L"STANDIN_FAIL", c.mode);
+        expectOneBox(c.box);
+    }
+}
+
+// An application that wrote its own error line and ended with 1, and one that
+// showed its window and ended with 3: no box, the code passed on.
+TEST_F(WinLauncherE2eNoStderrGui, AnApplicationThatRanAndEndedGetsNoBox) {
+    writeAndExit(L"ERROR: the application failed\r\n", 1);
+    expectNoBoxAndExitCode(1);
+    writeAndExit(L"", 3);
+    environment.set(L"STANDIN_SHOW_WINDOW", L"1");
+    expectNoBoxAndExitCode(3);
+}
+
+// The runtime's own words after the application showed its window are the
+// application's: it ran, and ended.
+TEST_F(WinLauncherE2eNoStderrGui, AnApplicationThatShowedItsWindowGetsNoBoxWhateverItWrote) {
+    const std::wstring mainClassNotFound =
+        L"Error: Could not find or load main class hello.Main\r\n"
+        L"Caused by: java.lang.ClassNotFoundException: hello.Main\r\n";
+    writeAndExit(mainClassNotFound, 1);
+    // The same words without a window are the runtime's refusal.
+    std::vector<SeenBox> boxes;
+    runRestarted(boxes);
+    EXPECT_EQ(boxes.size(), 1u) << describe(boxes);
+    environment.set(L"STANDIN_SHOW_WINDOW", L"1");
+    expectNoBoxAndExitCode(1);
+}
+
+// The splash screen is shown before the main class is loaded: a start that the
+// runtime refuses after it still gets its box.
+TEST_F(WinLauncherE2eNoStderrGui, ASplashScreenIsNotTheApplicationsWindow) {
+    environment.set(L"STANDIN_SHOW_WINDOW", L"splash").set(L"STANDIN_FAIL", L"main-class");
+    std::vector<SeenBox> boxes;
+    const std::unique_ptr<StartedProcess> launcher = runRestarted(boxes);
+    EXPECT_EQ(launcher->exitCode(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
+    EXPECT_EQ(boxes[0].text.rfind(L"Hello cannot start: its main class hello.Main is not in", 0),
+              0u);
 }
 
 TEST_F(WinLauncherE2eNoStderrGui, ChildThatWritesAndEndsWithZeroGetsNoBox) {
@@ -672,7 +790,7 @@ TEST_F(WinLauncherE2eNoStderrGui, ADeepTraceShowsItsHeadlineAndItsLastLines) {
     for (int i = 67; i <= 100; ++i) {
         lines += L"\n    at hello.Main.frame" + std::to_wstring(i) + L"(Main.java)";
     }
-    expectOneBox(boxText(jvmRefused, L"Failed to launch JVM", lines));
+    expectOneBox(boxText(uncaughtError, L"Failed to launch JVM", lines));
 }
 
 TEST_F(WinLauncherE2eNoStderrGui,
@@ -875,6 +993,32 @@ TEST_F(WinLauncherE2eGui, CommandLinePastTheLimitAfterQuotingFailsWithAMessage) 
     EXPECT_EQ(boxes[0].text, boxText(couldNotStart, message));
     EXPECT_EQ(boxes[0].processId, launcher.id());
     EXPECT_TRUE(report().empty()) << "the Java side ran";
+}
+
+// A first-started launcher takes no report channel, however the variable names
+// one: its failure gets its own box, and a section that another process handed
+// it is left as it was.
+TEST_F(WinLauncherE2eGui, AFirstStartTakesNoReportChannelFromItsEnvironment) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const DWORD sectionSize = 64 * 1024;
+    const HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
+                                              sectionSize, nullptr);
+    ASSERT_TRUE(section);
+    const std::wstring number = std::to_wstring(reinterpret_cast<std::uintptr_t>(section));
+    for (const std::wstring& value : {number, L" " + number, L"+" + number, L"00" + number}) {
+        SCOPED_TRACE(e2e::toUtf8(value));
+        environment.set(L"TARVIK_LAUNCHER_FAILURE_REPORT", value);
+        expectFailure(configurationUnusable(image.configPath(), true),
+                      L"Error opening \"" + image.configPath() +
+                          L"\" file: No such file or directory");
+        const char* const view =
+            static_cast<const char*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, sectionSize));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(std::all_of(view, view + sectionSize, [](char byte) { return byte == 0; }))
+            << "the launcher wrote into the section";
+        UnmapViewOfFile(view);
+    }
+    CloseHandle(section);
 }
 
 TEST_F(WinLauncherE2eGui, MissingConfigurationFails) {
@@ -1109,8 +1253,13 @@ TEST_F(WinLauncherE2eDeepGui, TheRestartBeyondMaxPathRunsTheApplicationOrSaysWhy
                                L", " + shortLauncherPath + L") failed.";
     EXPECT_EQ(message.rfind(e2e::toUtf8(start), 0), 0u) << message;
     ASSERT_GE(message.size(), 2u);
+    // What the short path's failure means: the install path is too long.
     EXPECT_EQ(boxes[0].text,
-              boxText(couldNotStart, e2e::fromUtf8(message.substr(0, message.size() - 2))));
+              boxText(L"Hello cannot start: its path is too long (" +
+                          std::to_wstring(deepImage.launcherPath().size()) +
+                          L" characters; Windows starts programs from paths of at most 259). "
+                          L"Move Hello into a folder with a shorter path, or install it there.",
+                      e2e::fromUtf8(message.substr(0, message.size() - 2))));
 }
 
 } // namespace

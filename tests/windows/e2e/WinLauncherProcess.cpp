@@ -333,9 +333,15 @@ StartedProcess::StartedProcess(const std::wstring& program, const CommandLineTex
         output = inheritableFile(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
         error = inheritableFile(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     }
-    if (standardError == StandardError::None) {
+    if (standardError == StandardError::None || standardError == StandardError::NoHandles) {
         CloseHandle(error);
         error = nullptr;
+    }
+    if (standardError == StandardError::NoHandles) {
+        CloseHandle(input);
+        CloseHandle(output);
+        input = nullptr;
+        output = nullptr;
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -350,10 +356,10 @@ StartedProcess::StartedProcess(const std::wstring& program, const CommandLineTex
                                         CREATE_UNICODE_ENVIRONMENT | creationFlags, &block[0],
                                         workDir.c_str(), &startup, &created);
     const DWORD startError = GetLastError();
-    CloseHandle(input);
-    CloseHandle(output);
-    if (error) {
-        CloseHandle(error);
+    for (const HANDLE handle : {input, output, error}) {
+        if (handle) {
+            CloseHandle(handle);
+        }
     }
     if (!started) {
         SetLastError(startError);

@@ -47,8 +47,9 @@ struct CommandLineText {
 // Where a started program's standard error goes: into a file, or nowhere, as
 // for a program started from Explorer or a shortcut; or all three standard
 // handles are the test program's console (a TestConsole), as for a program
-// started from a command prompt.
-enum class StandardError { File, None, Console };
+// started from a command prompt. NoHandles: no standard handle at all, as Explorer
+// or a shortcut starts a GUI program.
+enum class StandardError { File, None, Console, NoHandles };
 
 // A console of the test program's own, made for the console programs it starts:
 // they write to it as to a command prompt's window, and the test reads back what

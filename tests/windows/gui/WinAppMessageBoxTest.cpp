@@ -124,18 +124,6 @@ void succeed() {
     LOG_TRACE(L"nothing to report");
 }
 
-// The kind of program that the launch function was run in.
-app::ProgramKind kindSeenInTheLaunch = app::GuiProgram;
-
-void failAfterNotingTheKind() {
-    kindSeenInTheLaunch = app::programKind();
-    fail();
-}
-
-void succeedAfterNotingTheKind() {
-    kindSeenInTheLaunch = app::programKind();
-}
-
 class WinAppGui : public ::testing::Test {
 protected:
     WinAppGui() { environment.unset(L"TARVIK_DEBUG"); }
@@ -163,38 +151,35 @@ TEST_F(WinAppGui, SuccessShowsNoMessageBox) {
 
 // A console program reports a failure on its standard error alone, whether its box
 // would be shown here or handed to a waiting launcher: no box, which would hang a
-// script that waits for it, and nothing handed over. The launch function learns the
-// kind it runs in.
+// script that waits for it, and nothing handed over. What it writes is the box's
+// text.
 bool boxHandedOver = false;
 
-WideString plainBoxText(const std::exception_ptr&, const std::string& message) {
-    return tstrings::decodeUtf8(message);
-}
+class HandingOverBox : public app::FailureBox {
+public:
+    WideString text(const std::exception_ptr&, const std::string& message) override {
+        return L"In plain words: " + tstrings::decodeUtf8(message);
+    }
+    void deliver(const WideString&, const std::exception_ptr&, const std::string&) override {
+        boxHandedOver = true;
+    }
+};
 
-void handOverBox(const WideString&, const std::string&) {
-    boxHandedOver = true;
-}
-
-TEST_F(WinAppGui, ConsoleProgramShowsNoMessageBoxAndWritesTheMessageToStandardError) {
+TEST_F(WinAppGui, ConsoleProgramShowsNoMessageBoxAndWritesTheBoxTextToStandardError) {
     MessageBoxWatcher watcher(false);
-    static const app::FailureBox handedOver{&plainBoxText, &handOverBox};
-    for (const app::FailureBox* failureBox : {&app::plainFailureBox(), &handedOver}) {
+    HandingOverBox handedOver;
+    for (app::FailureBox* failureBox :
+         {&app::plainFailureBox(), static_cast<app::FailureBox*>(&handedOver)}) {
         SCOPED_TRACE(failureBox == &handedOver ? "handed over" : "shown here");
-        kindSeenInTheLaunch = app::GuiProgram;
         const test::StandardStreamCapture captured(LogPlatform::standardError());
-        const int code =
-            app::wlaunch(std::nothrow, failAfterNotingTheKind, *failureBox, app::ConsoleProgram);
+        const int code = app::wlaunch(std::nothrow, fail, *failureBox, app::ConsoleProgram);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(kindSeenInTheLaunch, app::ConsoleProgram);
-        EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureText) + "\n");
+        EXPECT_EQ(captured.str(), tstrings::encodeUtf8(failureBox->text(
+                                      nullptr, tstrings::encodeUtf8(failureText))) +
+                                      "\n");
     }
     EXPECT_FALSE(boxHandedOver);
-    // Nor does anything else that asks for a box get one.
-    app::showErrorBox(failureText);
     EXPECT_TRUE(watcher.stop().empty());
-    // The kind is the one the last launch was given.
-    EXPECT_EQ(app::wlaunch(std::nothrow, succeedAfterNotingTheKind), 0);
-    EXPECT_EQ(kindSeenInTheLaunch, app::GuiProgram);
 }
 
 } // namespace

@@ -251,7 +251,9 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
 }
 
 [[noreturn]] void LaunchPlatform::restartLauncher(const WideString&, const WideString& program,
-                                                  const StringArray&) {
+                                                  const StringArray&,
+                                                  const StartFailureBox::StartFacts&,
+                                                  LaunchObserver&) {
     const WideString& launcherPath = program;
     const std::string path = tstrings::encodeAnsi(launcherPath);
     std::vector<std::string> args = SysInfo::commandArgBytes();

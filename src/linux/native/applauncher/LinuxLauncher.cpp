@@ -11,7 +11,10 @@ int main(int argc, char** argv) {
     SysInfo::recordCommandArgs(argc, argv);
     const auto launch = [] {
         if (!LaunchPlatform::continueEarlierJvmStart()) {
-            launchApp(SysInfo::executablePath(), SysInfo::getCommandArgs(SysInfo::DropProgramName));
+            // A console program: its failures go to standard error alone.
+            LaunchObserver observer;
+            launchApp(SysInfo::executablePath(), SysInfo::getCommandArgs(SysInfo::DropProgramName),
+                      observer);
         }
     };
     return app::launch(std::nothrow, launch, nullptr);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Dll.h"
+#include "LaunchObserver.h"
+#include "StartFailureBox.h"
 #include "tstrings.h"
 
 class Jvm;
@@ -35,9 +37,11 @@ WideString restartProgramOf(const WideString& launcherPath);
 
 // Starts the launcher at `launcherPath` again by `program`, in the environment as
 // it now is, with the same arguments, and ends this process with the restarted
-// instance's exit code.
+// instance's exit code. Where the restarted instance's failure would go unseen,
+// the observer is shown it; `facts` describe the start for its words.
 [[noreturn]] void restartLauncher(const WideString& launcherPath, const WideString& program,
-                                  const StringArray& args);
+                                  const StringArray& args, const StartFailureBox::StartFacts& facts,
+                                  LaunchObserver& observer);
 
 // The process id that this process writes into the restart mark of the
 // instance it restarts, and the one that a restarted instance finds there when

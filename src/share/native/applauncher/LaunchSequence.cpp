@@ -18,6 +18,7 @@
 #include "PackageFile.h"
 #include "PlatformConventions.h"
 #include "StartFailure.h"
+#include "StartFailureBox.h"
 #include "SysInfo.h"
 
 namespace {
@@ -66,8 +67,11 @@ bool consumeRestartMarker(const WideString& launcherPath, RestarterIdQuery proce
 } // namespace
 
 LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
-                      RestarterIdQuery processIdOfRestarter) {
+                      RestarterIdQuery processIdOfRestarter, LaunchObserver* observer) {
     const bool restarted = consumeRestartMarker(launcherPath, processIdOfRestarter);
+    if (restarted && observer) {
+        observer->restartedInstance();
+    }
     LaunchPlan plan;
     plan.layout = imageLayoutOf(launcherPath);
     const WideString packageName = PackageFile::loadFromAppDir(plan.layout.appDir).packageName();
@@ -95,19 +99,25 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
     plan.jvm = launcher.createJvmLauncher(*plan.cfg);
     if (plan.restart) {
         plan.restartProgram = LaunchPlatform::restartProgramOf(launcherPath);
+        // For the words of a box about the restarted instance's start.
+        plan.cfgFilePath = launcher.getCfgFilePath();
     }
     return plan;
 }
 
-void launchApp(const WideString& launcherPath, const StringArray& args) {
-    LaunchPlan plan = planLaunch(launcherPath, args, &LaunchPlatform::processIdOfRestarter);
+void launchApp(const WideString& launcherPath, const StringArray& args, LaunchObserver& observer) {
+    LaunchPlan plan =
+        planLaunch(launcherPath, args, &LaunchPlatform::processIdOfRestarter, &observer);
     if (plan.restart) {
         SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
         plan.jvm->applyEnvironment();
+        const StartFailureBox::StartFacts facts =
+            StartFailureBox::startFactsOf(plan.jvm->arguments(), plan.cfgFilePath);
         plan.jvm.reset();
-        LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args);
+        LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args, facts, observer);
     }
     LaunchPlatform::prepareInProcessStart(*plan.jvm);
+    observer.jvmStarting();
     loadRuntimeAndLaunch(*plan.jvm);
 }
 

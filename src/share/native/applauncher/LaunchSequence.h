@@ -6,6 +6,7 @@
 
 #include "CfgFile.h"
 #include "JvmLauncher.h"
+#include "LaunchObserver.h"
 #include "tstrings.h"
 
 class AppLauncher;
@@ -33,6 +34,8 @@ struct LaunchPlan {
     WideString restartProgram;
     // The JVM start, made on both paths: a restart applies its environment first.
     std::unique_ptr<Jvm> jvm;
+    // The configuration file that the launch read; found for a restart only.
+    WideString cfgFilePath;
 };
 
 // The process id that a restarted instance finds in its restart mark when its
@@ -44,14 +47,15 @@ using RestarterIdQuery = unsigned long long (*)();
 // package name and the per-user lookup directories, reads the configuration,
 // decides the restart and describes the JVM start. Nothing is started or loaded.
 // `launcherPath` is the absolute path of the running executable, `args` its
-// arguments without the program name.
+// arguments without the program name. The observer, when given, learns at once
+// when the restart mark shows this process to be the restarted instance.
 LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
-                      RestarterIdQuery processIdOfRestarter);
+                      RestarterIdQuery processIdOfRestarter, LaunchObserver* observer = nullptr);
 
 // Runs the launch that planLaunch decides: the restart (which does not return)
 // or the JVM start in this process, which returns when the Java application
-// ends.
-void launchApp(const WideString& launcherPath, const StringArray& args);
+// ends. The observer learns what the launch's failure report needs.
+void launchApp(const WideString& launcherPath, const StringArray& args, LaunchObserver& observer);
 
 // True when the launcher must start itself again with the library search
 // variable extended. It is not needed when the launcher is the restarted

@@ -23,6 +23,17 @@ struct StartFailure {
         JvmRefused,
         // The launcher's own path is too long to start it again.
         InstallPathTooLong,
+        // The Java runtime's own refusals, which it reports before it ends the
+        // process: the main class (subject) is not in the class path or jar
+        // (context); a JVM option (subject) of the configuration file (context)
+        // is refused; the JVM cannot be made with the configuration's options
+        // (context); the main jar (subject) cannot be read.
+        MainClassMissing,
+        JvmOptionRefused,
+        JvmNotCreated,
+        MainJarMissing,
+        // The Java runtime ended the process with its fatal-error report.
+        JvmCrashed,
     };
 
     Kind kind;
@@ -34,6 +45,8 @@ struct StartFailure {
     // For InstallPathTooLong: the path's length and the most that is accepted.
     size_t length = 0;
     size_t limit = 0;
+    // Where the subject was looked for, for the runtime's refusals.
+    WideString context = WideString();
 };
 
 // The StartFailure nested in a raised error, if any.

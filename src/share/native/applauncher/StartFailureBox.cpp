@@ -7,23 +7,26 @@
 #include "FileUtils.h"
 #include "PlatformConventions.h"
 #include "ProcessorMismatch.h"
-#include "StartFailure.h"
 
 namespace StartFailureBox {
 
 namespace {
 
-const wchar_t replacement = L'\xFFFD';
-const wchar_t ellipsis = L'\x2026';
-// A tab moves to the next multiple of this many columns.
-constexpr size_t tabStop = 4;
-
-bool startsWith(const WideString& text, const wchar_t* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+using CapturedText::startsWith;
 
 WideString quoted(const WideString& path) {
     return L"\"" + path + L"\"";
+}
+
+bool isHeadline(const WideString& line) {
+    return startsWith(line, L"Exception in thread ") || startsWith(line, L"Error: ") ||
+           startsWith(line, L"Error occurred during ") ||
+           startsWith(line, L"# A fatal error has been detected");
+}
+
+bool anyLineStartsWith(const std::vector<WideString>& lines, const wchar_t* prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [prefix](const WideString& line) { return startsWith(line, prefix); });
 }
 
 WideString foreignRuntimeLine(const WideString& app, const WideString& runtimeDir,
@@ -34,7 +37,55 @@ WideString foreignRuntimeLine(const WideString& app, const WideString& runtimeDi
            L", or put a Java runtime for " + mismatch.launcher + L" into that folder.";
 }
 
-WideString headline(const std::optional<StartFailure>& failure, const WideString& app) {
+// JLI_Launch fails both when the runtime refuses the start and when the
+// application's main method ends with an exception; the runtime's words tell
+// which, when there are any.
+WideString jvmRefusedLine(const WideString& app, const std::vector<WideString>& jvmLines) {
+    if (anyLineStartsWith(jvmLines, L"Exception in thread ")) {
+        return app +
+               L" ended with an error that it did not handle; the Java runtime's words "
+               L"follow. If it happens again, tell the makers of " +
+               app + L".";
+    }
+    if (!jvmLines.empty()) {
+        return L"The Java runtime refused to start " + app + L"; its words follow. Reinstalling " +
+               app + L" may help; if not, tell its makers what follows.";
+    }
+    return L"The Java runtime refused to start " + app + L". Reinstalling " + app +
+           L" may help; if not, tell its makers.";
+}
+
+WideString runtimeRefusalLine(const StartFailure& failure, const WideString& app) {
+    switch (failure.kind) {
+    case StartFailure::Kind::MainClassMissing:
+        return app + L" cannot start: its main class " + failure.subject +
+               (failure.context.empty() ? L" cannot be found."
+                                        : L" is not in " + quoted(failure.context) + L".") +
+               L" Reinstall " + app + L" to restore it.";
+    case StartFailure::Kind::JvmOptionRefused:
+        return app + L" cannot start: the Java runtime refuses the option " +
+               quoted(failure.subject) + L" in its configuration file " + quoted(failure.context) +
+               L". Correct or remove it there, or reinstall " + app + L".";
+    case StartFailure::Kind::JvmNotCreated:
+        return app +
+               L" cannot start: the Java runtime could not start with the Java options in "
+               L"its configuration file " +
+               quoted(failure.context) + L". Check them there, or reinstall " + app + L".";
+    case StartFailure::Kind::MainJarMissing:
+        return app + L" cannot start: its main jar " + quoted(failure.subject) +
+               L" is missing or cannot be read. Reinstall " + app + L" to restore it.";
+    case StartFailure::Kind::JvmCrashed:
+        return app +
+               L" stopped unexpectedly: the Java runtime ended it with a fatal error; its "
+               L"words follow. If it happens again, tell the makers of " +
+               app + L".";
+    default:
+        return app + L" could not start.";
+    }
+}
+
+WideString headline(const std::optional<StartFailure>& failure, const WideString& app,
+                    const std::vector<WideString>& jvmLines) {
     if (!failure) {
         return app + L" could not start. Reinstalling " + app + L" may help; the details follow.";
     }
@@ -55,18 +106,15 @@ WideString headline(const std::optional<StartFailure>& failure, const WideString
                (FileUtils::pathExists(failure->subject) ? L" cannot be read." : L" is missing.") +
                L" Reinstall " + app + L" to restore it.";
     case StartFailure::Kind::JvmRefused:
-        // JLI_Launch also fails when the application's main method ends with an
-        // exception: the line names both, the Java runtime's words tell which.
-        return L"The Java runtime refused to start " + app + L", or " + app +
-               L" ended with an error; its words follow. Reinstalling " + app +
-               L" may help; if not, tell its makers what follows.";
+        return jvmRefusedLine(app, jvmLines);
     case StartFailure::Kind::InstallPathTooLong:
         return app + L" cannot start: its path is too long (" + std::to_wstring(failure->length) +
                L" characters; Windows starts programs from paths of at most " +
                std::to_wstring(failure->limit) + L"). Move " + app +
                L" into a folder with a shorter path, or install it there.";
+    default:
+        return runtimeRefusalLine(*failure, app);
     }
-    return app + L" could not start.";
 }
 
 // The message with the file's name in a system description's "%1", which the
@@ -86,152 +134,95 @@ WideString withInsertsFilled(WideString message, const std::optional<StartFailur
     return message;
 }
 
-bool isUnpairedSurrogate(const WideString& text, size_t at) {
-    const unsigned long unit = static_cast<unsigned long>(text[at]);
-    if (unit < 0xD800 || unit > 0xDFFF) {
-        return false;
-    }
-    // Where wchar_t holds a whole code point, a surrogate is never one.
-    if (sizeof(wchar_t) > 2) {
-        return true;
-    }
-    const auto isHigh = [](unsigned long u) { return u >= 0xD800 && u <= 0xDBFF; };
-    const auto isLow = [](unsigned long u) { return u >= 0xDC00 && u <= 0xDFFF; };
-    if (isHigh(unit)) {
-        return at + 1 >= text.size() || !isLow(static_cast<unsigned long>(text[at + 1]));
-    }
-    return at == 0 || !isHigh(static_cast<unsigned long>(text[at - 1]));
-}
-
-// Tabs expanded, control units and undecodable text replaced, cut at lineLimit.
-WideString tidyLine(const WideString& raw) {
-    WideString line;
-    for (size_t at = 0; at < raw.size(); ++at) {
-        const wchar_t unit = raw[at];
-        if (unit == L'\t') {
-            line.append(tabStop - line.size() % tabStop, L' ');
-        } else if (static_cast<unsigned long>(unit) < 0x20 || unit == 0x7F ||
-                   isUnpairedSurrogate(raw, at)) {
-            line.push_back(replacement);
-        } else {
-            line.push_back(unit);
-        }
-    }
-    if (line.size() > lineLimit) {
-        line.resize(lineLimit - 1);
-        // Not half a character: where wchar_t is UTF-16, a pair stays whole.
-        if (isUnpairedSurrogate(line, line.size() - 1)) {
-            line.pop_back();
-        }
-        line.push_back(ellipsis);
-    }
-    while (!line.empty() && line.back() == L' ') {
-        line.pop_back();
-    }
-    return line;
-}
-
-// UTF-16 (little endian, as Windows tools write it) shows as every other byte
-// zero; a line split at its "\n" still starts with that unit's zero byte.
-bool looksLikeUtf16(const std::string& bytes) {
-    const size_t units = bytes.size() / 2;
-    size_t zeroHighBytes = 0;
-    size_t zeroLowBytes = 0;
-    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
-        zeroLowBytes += bytes[at] == '\0' ? 1 : 0;
-        zeroHighBytes += bytes[at + 1] == '\0' ? 1 : 0;
-    }
-    return units > 0 && zeroHighBytes * 2 > units && zeroLowBytes * 4 < units;
-}
-
-WideString decodeUtf16(const std::string& bytes) {
-    WideString text;
-    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
-        const unsigned unit = static_cast<unsigned char>(bytes[at]) |
-                              (static_cast<unsigned char>(bytes[at + 1]) << 8);
-        // Where wchar_t holds code points the pairs would need joining; a box on
-        // such a platform is not shown anyway, so they are only replaced there.
-        text.push_back(sizeof(wchar_t) == 2 || unit < 0xD800 || unit > 0xDFFF
-                           ? static_cast<wchar_t>(unit)
-                           : replacement);
-    }
-    return text;
-}
-
-WideString decodeLine(std::string bytes, bool& utf16) {
-    if (utf16 && !bytes.empty() && bytes[0] == '\0') {
-        // The high byte of the previous line's "\n".
-        bytes.erase(0, 1);
-    }
-    utf16 = looksLikeUtf16(bytes);
-    if (utf16) {
-        if (bytes.size() >= 2 && bytes[bytes.size() - 2] == '\r' && bytes.back() == '\0') {
-            bytes.resize(bytes.size() - 2);
-        }
-        return decodeUtf16(bytes);
-    }
-    if (!bytes.empty() && bytes.back() == '\r') {
-        bytes.pop_back();
-    }
-    if (bytes.empty()) {
-        return WideString();
-    }
-    const WideString text = tstrings::decodeUtf8(bytes);
-    return text.empty() ? tstrings::decodeAnsiLeniently(bytes) : text;
-}
-
-bool isAllSpaces(const WideString& line) {
-    return std::all_of(line.begin(), line.end(), [](wchar_t unit) { return unit == L' '; });
-}
-
-std::vector<WideString> decodedLines(const std::string& captured) {
-    std::vector<WideString> lines;
-    bool utf16 = false;
-    for (size_t start = 0; start < captured.size();) {
-        const size_t end = std::min(captured.find('\n', start), captured.size());
-        lines.push_back(tidyLine(decodeLine(captured.substr(start, end - start), utf16)));
-        start = end + 1;
-    }
-    while (!lines.empty() && isAllSpaces(lines.back())) {
-        lines.pop_back();
-    }
-    const auto firstText = std::find_if_not(lines.begin(), lines.end(), isAllSpaces);
-    lines.erase(lines.begin(), firstText);
-    return lines;
-}
-
-bool isHeadline(const WideString& line) {
-    return startsWith(line, L"Exception in thread ") || startsWith(line, L"Error: ") ||
-           startsWith(line, L"Error occurred during ") ||
-           startsWith(line, L"# A fatal error has been detected");
-}
-
-// A line starts at the text's start, after "\n", or after the "\n" and zero
-// byte of UTF-16.
-bool startsALine(const std::string& text, size_t at) {
-    return at == 0 || text[at - 1] == '\n' ||
-           (at >= 2 && text[at - 1] == '\0' && text[at - 2] == '\n');
-}
-
-// The captured text without the launcher's own line at its end.
-std::string withoutLauncherLine(std::string captured, const std::string& launcherLine) {
-    if (launcherLine.empty()) {
-        return captured;
-    }
-    for (const char* lineEnd : {"\r\n", "\n"}) {
-        const std::string line = launcherLine + lineEnd;
-        if (captured.size() >= line.size() &&
-            captured.compare(captured.size() - line.size(), line.size(), line) == 0 &&
-            startsALine(captured, captured.size() - line.size())) {
-            captured.resize(captured.size() - line.size());
-            break;
-        }
-    }
-    return captured;
-}
-
 size_t lineCount(const WideString& text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), L'\n')) + 1;
+}
+
+size_t jvmLineBudget(const WideString& launcherPart) {
+    const size_t used = lineCount(launcherPart) + 1;
+    return used + 3 < textLineLimit ? textLineLimit - used : 3;
+}
+
+// The text after `prefix` in the line, up to the next blank (or the end).
+WideString wordAfter(const WideString& line, const WideString& prefix) {
+    const size_t at = line.find(prefix);
+    if (at == WideString::npos) {
+        return WideString();
+    }
+    const size_t start = at + prefix.size();
+    return line.substr(start, line.find(L' ', start) - start);
+}
+
+WideString dotted(WideString className) {
+    std::replace(className.begin(), className.end(), L'/', L'.');
+    return className;
+}
+
+// The class that a line of a failed class load names: the runtime writes these
+// class names untranslated in every language ("Caused by:" or "Ursache:" in
+// front, "wrong name" or "has been compiled by" after).
+WideString classNotLoadedIn(const WideString& line) {
+    if (startsWith(line, L"    at ")) {
+        return WideString();
+    }
+    for (const wchar_t* error :
+         {L"java.lang.ClassNotFoundException: ", L"java.lang.NoClassDefFoundError: ",
+          L"java.lang.UnsupportedClassVersionError: "}) {
+        const WideString name = wordAfter(line, error);
+        if (!name.empty()) {
+            return dotted(name);
+        }
+    }
+    return wordAfter(line, L"Error: Could not find or load main class ");
+}
+
+// The JVM option that a line of the runtime names: "Unrecognized VM option
+// 'UseFooBar'" names -XX:+UseFooBar, "Invalid maximum heap size: -Xmx5q" the
+// option itself.
+std::optional<WideString> optionNamedIn(const WideString& line, const StringArray& options) {
+    const WideString unrecognized = L"Unrecognized VM option '";
+    if (startsWith(line, unrecognized.c_str())) {
+        const WideString name = line.substr(
+            unrecognized.size(), line.find(L'\'', unrecognized.size()) - unrecognized.size());
+        for (const WideString& option : options) {
+            if (startsWith(option, L"-XX:") && option.find(name) != WideString::npos) {
+                return option;
+            }
+        }
+        return L"-XX:" + name;
+    }
+    for (const WideString& option : options) {
+        if (!option.empty() && line.size() >= option.size() &&
+            line.compare(line.size() - option.size(), option.size(), option) == 0) {
+            return option;
+        }
+    }
+    const WideString unknown = wordAfter(line, L"Unrecognized option: ");
+    return unknown.empty() ? std::nullopt : std::optional<WideString>(unknown);
+}
+
+StartFailure refusal(StartFailure::Kind kind, const WideString& subject,
+                     const WideString& context) {
+    StartFailure failure{kind, subject, {}};
+    failure.context = context;
+    return failure;
+}
+
+std::optional<StartFailure> jvmNotCreatedIn(const std::vector<WideString>& lines,
+                                            const StartFacts& facts) {
+    const auto notCreated = std::find_if(lines.begin(), lines.end(), [](const WideString& line) {
+        return startsWith(line, L"Error: Could not create the Java Virtual Machine.") ||
+               startsWith(line, L"Error occurred during initialization of VM");
+    });
+    if (notCreated == lines.end()) {
+        return std::nullopt;
+    }
+    for (auto line = lines.begin(); line != notCreated; ++line) {
+        if (const std::optional<WideString> option = optionNamedIn(*line, facts.jvmOptions)) {
+            return refusal(StartFailure::Kind::JvmOptionRefused, *option, facts.cfgFile);
+        }
+    }
+    return refusal(StartFailure::Kind::JvmNotCreated, WideString(), facts.cfgFile);
 }
 
 } // namespace
@@ -246,38 +237,29 @@ WideString applicationName(const WideString& launcherPath) {
     return cfgName.empty() ? WideString(L"The application") : cfgName;
 }
 
+WideString launcherPart(const std::optional<StartFailure>& failure, const WideString& message,
+                        const WideString& launcherPath, const std::vector<WideString>& jvmLines) {
+    return headline(failure, applicationName(launcherPath), jvmLines) + L"\n\n" +
+           withInsertsFilled(message, failure);
+}
+
 WideString launcherPart(const std::exception_ptr& failure, const WideString& message,
                         const WideString& launcherPath) {
-    const std::optional<StartFailure> explained = findStartFailure(failure);
-    return headline(explained, applicationName(launcherPath)) + L"\n\n" +
-           withInsertsFilled(message, explained);
+    return launcherPart(findStartFailure(failure), message, launcherPath);
 }
 
 std::vector<WideString> jvmLines(const std::string& captured, const std::string& launcherLine,
                                  size_t budget) {
-    std::vector<WideString> lines = decodedLines(withoutLauncherLine(captured, launcherLine));
-    if (lines.size() <= budget) {
-        return lines;
-    }
-    std::vector<WideString> shown;
-    const size_t tailStart = lines.size() - (budget > 2 ? budget - 2 : 0);
-    const auto headlineAt = std::find_if(lines.begin(), lines.end(), isHeadline);
-    if (budget > 2 && headlineAt != lines.end() &&
-        static_cast<size_t>(headlineAt - lines.begin()) < tailStart) {
-        shown.push_back(*headlineAt);
-    }
-    shown.push_back(WideString(1, ellipsis));
-    const size_t tailSize = budget - shown.size();
-    shown.insert(shown.end(), lines.end() - static_cast<std::ptrdiff_t>(tailSize), lines.end());
-    return shown;
+    return CapturedText::fitted(
+        CapturedText::lines(CapturedText::withoutLastLine(captured, launcherLine)), budget,
+        isHeadline);
 }
 
 WideString compose(const WideString& launcherPart, const std::string& captured,
                    const std::string& launcherLine) {
-    const size_t used = lineCount(launcherPart) + 1;
-    const size_t budget = used + 3 < textLineLimit ? textLineLimit - used : 3;
     WideString text = launcherPart;
-    const std::vector<WideString> lines = jvmLines(captured, launcherLine, budget);
+    const std::vector<WideString> lines =
+        jvmLines(captured, launcherLine, jvmLineBudget(launcherPart));
     if (!lines.empty()) {
         text += L"\n";
     }
@@ -287,32 +269,93 @@ WideString compose(const WideString& launcherPart, const std::string& captured,
     return text;
 }
 
-bool jvmEndedItsStartUp(const std::string& captured) {
-    for (const WideString& line : decodedLines(captured)) {
-        if (startsWith(line, L"Error occurred during initialization of VM") ||
-            startsWith(line,
-                       L"# A fatal error has been detected by the Java Runtime Environment")) {
-            return true;
+StartFacts startFactsOf(const StringArray& jvmArguments, const WideString& cfgFile) {
+    StartFacts facts;
+    facts.cfgFile = cfgFile;
+    bool optionsDone = false;
+    for (size_t i = 1; i < jvmArguments.size(); ++i) {
+        const WideString& argument = jvmArguments[i];
+        const bool hasNext = i + 1 < jvmArguments.size();
+        if (!optionsDone) {
+            facts.jvmOptions.push_back(argument);
+            if (argument == L"-classpath" && hasNext) {
+                facts.classPath = jvmArguments[++i];
+                facts.jvmOptions.push_back(facts.classPath);
+            } else if (startsWith(argument, L"-Dtarvik.app-path=")) {
+                optionsDone = true;
+            }
+        } else if (argument == L"-jar" && hasNext) {
+            facts.classPath = jvmArguments[i + 1];
+            return facts;
+        } else if (argument == L"-m" && hasNext) {
+            const WideString& module = jvmArguments[i + 1];
+            const size_t slash = module.find(L'/');
+            facts.mainClass = slash == WideString::npos ? WideString() : module.substr(slash + 1);
+            return facts;
+        } else {
+            facts.mainClass = argument;
+            return facts;
         }
     }
-    return false;
+    return facts;
 }
 
-std::optional<WideString> boxAfterChild(const std::optional<ChildReport>& report,
-                                        const std::string* captured, int exitCode,
+std::optional<StartFailure> runtimeRefusalIn(const std::vector<WideString>& lines,
+                                             const StartFacts& facts) {
+    if (std::optional<StartFailure> notCreated = jvmNotCreatedIn(lines, facts)) {
+        return notCreated;
+    }
+    for (const WideString& line : lines) {
+        const WideString jar = line.substr(0, 32) == L"Error: Unable to access jarfile "
+                                   ? line.substr(32)
+                                   : WideString();
+        if (!jar.empty()) {
+            return refusal(StartFailure::Kind::MainJarMissing, jar, WideString());
+        }
+        const WideString className = classNotLoadedIn(line);
+        if (!className.empty() && (facts.mainClass.empty() || className == facts.mainClass)) {
+            return refusal(StartFailure::Kind::MainClassMissing, className, facts.classPath);
+        }
+    }
+    return std::nullopt;
+}
+
+bool jvmCrashedIn(const std::vector<WideString>& lines) {
+    return anyLineStartsWith(lines,
+                             L"# A fatal error has been detected by the Java Runtime Environment");
+}
+
+std::optional<WideString> boxAfterChild(const ChildEnd& end, const StartFacts& facts,
                                         const WideString& launcherPath) {
     const std::string noOutput;
-    const std::string& output = captured ? *captured : noOutput;
-    if (report) {
-        return compose(report->launcherPart, output, report->standardErrorLine);
+    const std::string& output = end.captured ? *end.captured : noOutput;
+    if (end.report && end.report->state == ChildReport::State::Failed) {
+        const ChildReport& report = *end.report;
+        const WideString withoutLines = launcherPart(report.failure, report.message, launcherPath);
+        const std::vector<WideString> lines =
+            jvmLines(output, report.standardErrorLine, jvmLineBudget(withoutLines));
+        return compose(launcherPart(report.failure, report.message, launcherPath, lines), output,
+                       report.standardErrorLine);
     }
-    if (exitCode != 0 && jvmEndedItsStartUp(output)) {
-        const WideString app = applicationName(launcherPath);
-        return compose(L"The Java runtime ended " + app +
-                           L" while it was starting; its words follow. Check the Java options "
-                           L"of " +
-                           app + L", or reinstall it.",
+    if (end.exitCode == 0) {
+        return std::nullopt;
+    }
+    const std::vector<WideString> lines = CapturedText::lines(output);
+    const WideString app = applicationName(launcherPath);
+    if (jvmCrashedIn(lines)) {
+        return compose(runtimeRefusalLine(refusal(StartFailure::Kind::JvmCrashed, {}, {}), app),
                        output, std::string());
+    }
+    // Without a channel it cannot be known where the child ended; with one, a
+    // child that never wrote that it starts the JVM ended before it did.
+    const bool endedInJvmStart =
+        end.reportChannel ? end.report && end.report->state == ChildReport::State::StartingJvm
+                          : true;
+    if (!endedInJvmStart || end.windowShown) {
+        return std::nullopt;
+    }
+    if (const std::optional<StartFailure> refused = runtimeRefusalIn(lines, facts)) {
+        return compose(runtimeRefusalLine(*refused, app), output, std::string());
     }
     return std::nullopt;
 }

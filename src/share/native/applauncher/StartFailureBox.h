@@ -1,7 +1,7 @@
 // StartFailureBox.h - the text of the box that tells a user that a start failed:
-// a plain first line that names the application and what to do, the launcher's
-// own message, and the Java runtime's last lines from its standard error; and
-// whether a restarted launcher's end calls for a box at all.
+// a plain first line that names the application, what went wrong and what to do,
+// then the launcher's own message or the Java runtime's own lines; and whether a
+// restarted launcher's end calls for a box at all.
 #pragma once
 
 #include <exception>
@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "CapturedText.h"
+#include "StartFailure.h"
 #include "tstrings.h"
 
 namespace StartFailureBox {
 
 // A box fits a small screen: at most this many characters a line of the Java
 // runtime's output and this many lines in all.
-constexpr size_t lineLimit = 200;
+constexpr size_t lineLimit = CapturedText::lineLimit;
 constexpr size_t textLineLimit = 40;
 
 // The application's name as a user knows it, from the launcher's path.
@@ -23,25 +25,18 @@ WideString applicationName(const WideString& launcherPath);
 
 // The launcher's part of the box for `failure`, whose plain message is `message`:
 // the plain first line, an empty line, then the message with the file's name
-// filled into a system description's insert ("%1").
+// filled into a system description's insert ("%1"). `jvmLines` are the Java
+// runtime's lines that will follow, which the first line may speak of.
+WideString launcherPart(const std::optional<StartFailure>& failure, const WideString& message,
+                        const WideString& launcherPath,
+                        const std::vector<WideString>& jvmLines = {});
 WideString launcherPart(const std::exception_ptr& failure, const WideString& message,
                         const WideString& launcherPath);
 
-// What a restarted launcher hands the waiting one when its start failed.
-struct ChildReport {
-    // Its launcherPart().
-    WideString launcherPart;
-    // The line it wrote to its standard error (UTF-8), which the captured
-    // standard error then ends with.
-    std::string standardErrorLine;
-};
-
-// The Java runtime's lines of a captured standard error for the box: the
-// launcher's own line at the end dropped, each line decoded (UTF-8, else UTF-16
-// from a Windows tool, else the ANSI code page), tabs expanded, control units
-// and text that does not decode replaced, each line at most lineLimit long; the
-// first line that reads as a headline ("Exception in thread ...", "Error: ...")
-// and the last lines, `budget` lines at most.
+// The Java runtime's lines of a captured output for the box: the launcher's own
+// line at the end dropped, decoded and tidied (CapturedText), the first line
+// that reads as a headline ("Exception in thread ...", "Error: ...") and the
+// last lines, `budget` lines at most.
 std::vector<WideString> jvmLines(const std::string& captured, const std::string& launcherLine,
                                  size_t budget);
 
@@ -50,18 +45,68 @@ std::vector<WideString> jvmLines(const std::string& captured, const std::string&
 WideString compose(const WideString& launcherPart, const std::string& captured,
                    const std::string& launcherLine);
 
-// True when the captured standard error shows that the Java runtime ended the
-// process during its own start-up: its "Error occurred during initialization of
-// VM" line, or the head of its fatal-error report.
-bool jvmEndedItsStartUp(const std::string& captured);
+// What the start was to be, for the words of the runtime's refusals.
+struct StartFacts {
+    WideString cfgFile;
+    // The main class as the launch names it; empty when the main jar names it.
+    WideString mainClass;
+    // Where the main class is looked for: the class path, or the main jar.
+    WideString classPath;
+    // The options for the JVM, as the launch hands them over.
+    StringArray jvmOptions;
+};
+
+// The facts of a launch from its argument vector (element 0 included) and its
+// configuration file.
+StartFacts startFactsOf(const StringArray& jvmArguments, const WideString& cfgFile);
+
+// What a restarted launcher hands the waiting one.
+struct ChildReport {
+    enum class State {
+        // It is about to start the JVM in its process: if it ends now, the
+        // Java runtime ended it.
+        StartingJvm,
+        // Its start failed, as the rest says.
+        Failed,
+    };
+    State state = State::Failed;
+    std::optional<StartFailure> failure;
+    // The failure's plain message.
+    WideString message;
+    // The line it wrote to its standard error (UTF-8), which the captured
+    // output then ends with.
+    std::string standardErrorLine;
+};
+
+// How a restarted launcher ended, as the waiting one saw it.
+struct ChildEnd {
+    // Whether it had a report channel, and what it reported there.
+    bool reportChannel = false;
+    std::optional<ChildReport> report;
+    // Its standard output and error, when they were captured.
+    const std::string* captured = nullptr;
+    int exitCode = 0;
+    // Whether it showed a top-level window (a splash screen does not count).
+    bool windowShown = false;
+};
+
+// The Java runtime's refusal of a start that its lines show, if they show one:
+// its headlines ("Error: Could not create the Java Virtual Machine.", ...), which
+// its native code writes in English always, or the class names of a main class that
+// cannot be loaded, which are never translated.
+std::optional<StartFailure> runtimeRefusalIn(const std::vector<WideString>& lines,
+                                             const StartFacts& facts);
+
+// True when the lines hold the head of the Java runtime's fatal-error report.
+bool jvmCrashedIn(const std::vector<WideString>& lines);
 
 // The box the waiting launcher shows once the restarted one has ended, or none:
-// one when the child reported a failed start, or when it ended with a code other
-// than 0 after the Java runtime ended it during its start-up (which only the
-// captured standard error can tell, when there is one). An application that ran
-// and ended, whatever its code and whatever it wrote, gets none.
-std::optional<WideString> boxAfterChild(const std::optional<ChildReport>& report,
-                                        const std::string* captured, int exitCode,
+// one when the child reported a failed start; when the JVM crashed (its
+// fatal-error report in the output, a code other than 0); and when the Java
+// runtime refused the start: the child ended with a code other than 0 inside
+// the JVM start, showed no window, and its output holds the runtime's refusal.
+// An application that ran and ended, whatever its code, gets none.
+std::optional<WideString> boxAfterChild(const ChildEnd& end, const StartFacts& facts,
                                         const WideString& launcherPath);
 
 } // namespace StartFailureBox

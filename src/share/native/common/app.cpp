@@ -89,7 +89,7 @@ LogAppender& lastErrorLogAppender() {
     return theLastErrorLogAppender;
 }
 
-int launch(const std::nothrow_t&, LaunchFunction launchFunction,
+int launch(const std::nothrow_t&, const LaunchFunction& launchFunction,
            LogAppender* lastErrorLogAppender) try {
     // The appender that was current before is deliberately not restored.
     Logger::instance().installAppender(

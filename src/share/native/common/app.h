@@ -4,20 +4,22 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 
 #include "Log.h"
 
 // The launch of the application; it reports failure only by throwing.
-typedef void (*LaunchFunction)();
+using LaunchFunction = std::function<void()>;
 
 namespace app {
 
 // Runs `launchFunction` and returns 0 when it returns, 1 when it throws. On a
 // failure the ERROR record also reaches `lastErrorLogAppender`, or the standard
 // error appender of lastErrorLogAppender() when it is null. Lets nothing escape.
-int launch(const std::nothrow_t&, LaunchFunction launchFunction, LogAppender* lastErrorLogAppender);
+int launch(const std::nothrow_t&, const LaunchFunction& launchFunction,
+           LogAppender* lastErrorLogAppender);
 
 // True when TARVIK_DEBUG is exactly "true" (letter case matters).
 bool isLoggingRequested();

@@ -8,19 +8,20 @@
 
 #include "ErrorHandling.h"
 #include "ErrorReporting.h"
-#include "Executor.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
 #include "Log.h"
+#include "StartFailure.h"
 #include "StartFailureBox.h"
 #include "SysInfo.h"
-#include "WinApp.h"
-#include "WinChildErrorCapture.h"
-#include "WinConsoleEvents.h"
-#include "WinExecutorWithMsgLoop.h"
-#include "WinFailureReport.h"
 #include "WinHeaders.h"
+#include "WinRestartCapture.h"
+#include "WinRestartConsoleEvents.h"
+#include "WinRestartExecutor.h"
+#include "WinRestartMessageLoop.h"
+#include "WinRestartOptions.h"
 #include "WinRestartPath.h"
+#include "WinRestartReport.h"
 #include "WinScopedHandle.h"
 
 #include <tlhelp32.h>
@@ -49,25 +50,59 @@ ScopedHandle createKillOnCloseJob() {
     return job;
 }
 
+RestartSituation currentSituation(const LaunchObserver& observer) {
+    RestartSituation situation;
+    situation.consoleProgram = observer.consoleProgram();
+    situation.hasConsole = hasConsole();
+    situation.standardErrorUsable = ChildErrorCapture::hasUsableStandardError();
+    situation.standardOutputUsable = ChildErrorCapture::hasUsableStandardOutput();
+    return situation;
+}
+
 // One box when the child's start failed, none when the application ran and
-// ended: the child's report says so, or, when the Java runtime ended the process
-// during its start-up, its words on the captured standard error. Whatever
-// happens here, the launcher still exits with the child's code.
-void showFailureOfChild(const WideString& launcherPath, const FailureReport* report,
-                        ChildErrorCapture* capture, int code) {
+// ended (StartFailureBox::boxAfterChild decides). Whatever happens here, the
+// launcher still exits with the child's code.
+void showFailureOfChild(const WideString& launcherPath, const StartFailureBox::StartFacts& facts,
+                        const FailureReport* report, ChildErrorCapture* capture, int code,
+                        LaunchObserver& observer) {
     try {
-        const std::optional<StartFailureBox::ChildReport> reported =
-            report ? report->read() : std::nullopt;
+        StartFailureBox::ChildEnd end;
+        end.reportChannel = report != nullptr;
+        end.report = report ? report->read() : std::nullopt;
         const std::string captured = capture ? capture->finish() : std::string();
-        const std::optional<WideString> box = StartFailureBox::boxAfterChild(
-            reported, capture ? &captured : nullptr, code, launcherPath);
+        end.captured = capture ? &captured : nullptr;
+        end.exitCode = code;
+        end.windowShown = report && report->windowShown();
+        const std::optional<WideString> box =
+            StartFailureBox::boxAfterChild(end, facts, launcherPath);
         if (box) {
             LOG_TRACE(L"The restarted launcher's start failed, exit code "
                       << static_cast<unsigned>(code) << L": " << *box);
-            app::showErrorBox(*box);
+            observer.showFailure(*box);
         }
     }
     JP_CATCH_ALL
+}
+
+// A child started by the short form of a path too long for Windows that could
+// not be started because of its path (file or path not found, a name invalid or
+// too long; arm64 Wine says the name is invalid):
+// the failure is the path's length, which the box names.
+void explainStartByShortPath(const JpError<SysError>& error, const WideString& launcherPath,
+                             const WideString& program) {
+    if (program == launcherPath || launcherPath.size() <= RestartPath::longest ||
+        findStartFailure(error)) {
+        return;
+    }
+    for (const SysError::ErrorCode code : systemErrorCodes(error)) {
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+            code == ERROR_INVALID_NAME || code == ERROR_FILENAME_EXCED_RANGE) {
+            StartFailure failure{StartFailure::Kind::InstallPathTooLong, launcherPath, {}};
+            failure.length = launcherPath.size();
+            failure.limit = RestartPath::longest;
+            raiseAsStartFailure(error, failure);
+        }
+    }
 }
 
 // The id of the process that created this one, from a snapshot of the
@@ -105,26 +140,24 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
 
 [[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
                                                   const WideString& program,
-                                                  const StringArray& args) {
+                                                  const StringArray& args,
+                                                  const StartFailureBox::StartFacts& facts,
+                                                  LaunchObserver& observer) {
+    const RestartOptions options = restartOptionsOf(currentSituation(observer));
     const ScopedHandle job = createKillOnCloseJob();
     Executor executor(program);
-    // The child shares this launcher's console; a console launcher started without
-    // one starts its child without one too, where the system would open a console
-    // window for it.
-    const bool console = app::programKind() == app::ConsoleProgram;
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
-    executor.setDetached(console && !hasConsole());
+    executor.setDetached(options.detached);
     executor.arguments() = args;
-    // The child reports a failed start; this launcher shows the box. A console
-    // launcher shows none: the child writes its failure to the console and standard
-    // handles that it shares with this launcher.
-    const std::unique_ptr<FailureReport> report = console ? nullptr : FailureReport::create();
-    // With a console or a redirected standard error the child writes there itself.
-    const bool showsChildErrors = !console && !ChildErrorCapture::hasUsableStandardError();
+    const std::unique_ptr<FailureReport> report =
+        options.reportChannel ? FailureReport::create() : nullptr;
     const std::unique_ptr<ChildErrorCapture> capture =
-        showsChildErrors ? ChildErrorCapture::create() : nullptr;
+        options.captureStandardError ? ChildErrorCapture::create() : nullptr;
     if (capture) {
         executor.setStandardError(capture->childEnd());
+        if (options.captureStandardOutput) {
+            executor.setStandardOutput(capture->childEnd());
+        }
     }
     executor.setProcessCreatedCallback([&capture, &report](HANDLE child) {
         if (capture) {
@@ -136,8 +169,14 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
         // Before the child runs: the launcher must not end before it.
         ConsoleEvents::outliveChild(child);
     });
-    const int code = RunExecutorWithMsgLoop::apply(executor);
-    showFailureOfChild(launcherPath, report.get(), capture.get(), code);
+    int code = 1;
+    try {
+        code = RunExecutorWithMsgLoop::apply(executor);
+    } catch (const JpError<SysError>& error) {
+        explainStartByShortPath(error, launcherPath, program);
+        throw;
+    }
+    showFailureOfChild(launcherPath, facts, report.get(), capture.get(), code, observer);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
 }

@@ -83,27 +83,45 @@ WideString boxCaption() {
 
 class LastErrorGuiLogAppender : public LogAppender {
 public:
-    explicit LastErrorGuiLogAppender(const app::FailureBox& box) : box(box) {}
+    explicit LastErrorGuiLogAppender(app::FailureBox& box) : box(box) {}
 
     void append(const LogEntry&) override {
         try {
             const std::string message = app::lastErrorMsg();
-            box.deliver(box.text(app::lastError(), message), message);
+            const std::exception_ptr failure = app::lastError();
+            box.deliver(box.text(failure, message), failure, message);
         }
         JP_CATCH_ALL
     }
 
 private:
-    const app::FailureBox& box;
+    app::FailureBox& box;
 };
 
-WideString plainText(const std::exception_ptr&, const std::string& message) {
-    return tstrings::decodeUtf8(message);
-}
+// A console program's standard error line: the box's text, which names what
+// went wrong in plain words before the launcher's message.
+class FailureTextLogAppender : public LogAppender {
+public:
+    explicit FailureTextLogAppender(app::FailureBox& box) : box(box) {}
 
-void showHere(const WideString& text, const std::string&) {
-    app::showErrorBox(text);
-}
+    void append(const LogEntry&) override {
+        LogPlatform::standardError().writeLine(
+            tstrings::encodeUtf8(box.text(app::lastError(), app::lastErrorMsg())));
+    }
+
+private:
+    app::FailureBox& box;
+};
+
+class PlainFailureBox : public app::FailureBox {
+public:
+    WideString text(const std::exception_ptr&, const std::string& message) override {
+        return tstrings::decodeUtf8(message);
+    }
+    void deliver(const WideString& text, const std::exception_ptr&, const std::string&) override {
+        app::showErrorBox(text);
+    }
+};
 
 // Hands the failure record to the last-error appenders, but not a record that
 // their own work writes (a failure they report while the message goes out):
@@ -137,29 +155,26 @@ private:
     bool delivering = false;
 };
 
-app::ProgramKind runningProgramKind = app::GuiProgram;
-
 } // namespace
 
 namespace app {
 
-const FailureBox& plainFailureBox() {
-    static const FailureBox box{&plainText, &showHere};
+FailureBox& plainFailureBox() {
+    static PlainFailureBox box;
     return box;
 }
 
-int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction) {
+int wlaunch(const std::nothrow_t& nothrow, const LaunchFunction& launchFunction) {
     return wlaunch(nothrow, launchFunction, plainFailureBox());
 }
 
-int wlaunch(const std::nothrow_t& nothrow, LaunchFunction launchFunction,
-            const FailureBox& failureBox) {
+int wlaunch(const std::nothrow_t& nothrow, const LaunchFunction& launchFunction,
+            FailureBox& failureBox) {
     return wlaunch(nothrow, launchFunction, failureBox, GuiProgram);
 }
 
-int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, const FailureBox& failureBox,
+int wlaunch(const std::nothrow_t&, const LaunchFunction& launchFunction, FailureBox& failureBox,
             ProgramKind kind) {
-    runningProgramKind = kind;
     std::unique_ptr<Console> console;
     try {
         if (kind == GuiProgram && isLoggingRequested()) {
@@ -169,25 +184,16 @@ int wlaunch(const std::nothrow_t&, LaunchFunction launchFunction, const FailureB
     JP_CATCH_ALL
     LastErrorGuiLogAppender lastErrorGuiLogAppender(failureBox);
     TeeLogAppender lastErrorLogAppenders(&lastErrorLogAppender(), &lastErrorGuiLogAppender);
-    LogAppender* const lastError = kind == GuiProgram
-                                       ? static_cast<LogAppender*>(&lastErrorLogAppenders)
-                                       : &lastErrorLogAppender();
+    FailureTextLogAppender failureText(failureBox);
+    LogAppender* const lastError =
+        kind == GuiProgram ? static_cast<LogAppender*>(&lastErrorLogAppenders) : &failureText;
     OneDeliveryAtATimeLogAppender lastErrorDelivery(*lastError);
     const int result = launch(std::nothrow, launchFunction, &lastErrorDelivery);
     console.reset();
     return result;
 }
 
-ProgramKind programKind() {
-    return runningProgramKind;
-}
-
 void showErrorBox(const WideString& text) {
-    // Whatever asks for it: a console program has its standard error for the
-    // message, and a box would hold up a script that waits for it.
-    if (runningProgramKind == ConsoleProgram) {
-        return;
-    }
     const WideString caption = boxCaption();
     MessageBoxW(nullptr, text.c_str(), caption.empty() ? nullptr : caption.c_str(),
                 MB_OK | MB_ICONERROR);

@@ -214,6 +214,165 @@ TEST(LinuxRealJvm, MissingMainClassEndsTheProcessWithOne) {
     EXPECT_EQ(result.out, "");
 }
 
+// How a refused start ends, as the real runtime (OpenJDK 17) ends it: with 1 from
+// inside JLI_Launch (the driver then never writes the launch's own error). The stand-in's mode of
+// the same name must end the same way with the same lines: what the Windows tests learn from the
+// stand-in holds for the real runtime only as long as both agree.
+struct RuntimeFailureCase {
+    const char* name;
+    // The stand-in's STANDIN_FAIL mode.
+    const char* standinMode;
+    std::string config;
+    std::vector<std::string> args;
+    int exitCode;
+    // The runtime's lines on standard error, in order; on standard output for a
+    // crash.
+    std::vector<std::string> lines;
+};
+
+const std::string launchFailed = "JvmLauncherLib.cpp(162) at Jvm::launch(): Failed to launch JVM";
+
+std::string classPathConfigWithOption(const std::string& option) {
+    return "[Application]\n"
+           "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+           "app.mainclass=hello.app.PrintLaunch\n"
+           "[JavaOptions]\n"
+           "java-options=" +
+           option + "\n";
+}
+
+const RuntimeFailureCase runtimeFailureCases[] = {
+    {"MainClassMissing",
+     "main-class",
+     "[Application]\n"
+     "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+     "app.mainclass=no.Such\n",
+     {},
+     1,
+     {"Error: Could not find or load main class no.Such",
+      "Caused by: java.lang.ClassNotFoundException: no.Such"}},
+    {"MainClassMissingInGerman",
+     "main-class",
+     "[Application]\n"
+     "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
+     "app.mainclass=no.Such\n"
+     "[JavaOptions]\n"
+     "java-options=-Duser.language=de\n",
+     {},
+     1,
+     {"Fehler: Hauptklasse no.Such konnte nicht gefunden oder geladen werden",
+      "Ursache: java.lang.ClassNotFoundException: no.Such"}},
+    {"JvmOptionRefused",
+     "vm-option",
+     classPathConfigWithOption("-XX:+UseFooBar"),
+     {},
+     1,
+     {"Unrecognized VM option 'UseFooBar'", "Error: Could not create the Java Virtual Machine.",
+      "Error: A fatal exception has occurred. Program will exit."}},
+    {"HeapSizeUnreadable",
+     "heap-size",
+     classPathConfigWithOption("-Xmx5q"),
+     {},
+     1,
+     {"Invalid maximum heap size: -Xmx5q", "Error: Could not create the Java Virtual Machine.",
+      "Error: A fatal exception has occurred. Program will exit."}},
+    {"MainJarMissing",
+     "main-jar",
+     "[Application]\n"
+     "app.mainjar=/nonexistent/gone.jar\n",
+     {},
+     1,
+     {"Error: Unable to access jarfile /nonexistent/gone.jar"}},
+};
+
+void PrintTo(const RuntimeFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Ended from inside JLI_Launch: the launch's own error never comes.
+std::string runtimeLines(const RuntimeFailureCase& c) {
+    return lines(c.lines);
+}
+
+class LinuxRuntimeFailureRow : public ::testing::TestWithParam<RuntimeFailureCase> {};
+
+TEST_P(LinuxRuntimeFailureRow, TheRealRuntimeEndsAsRecorded) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir, GetParam().config, GetParam().args);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+    EXPECT_EQ(result.err, runtimeLines(GetParam()));
+    EXPECT_EQ(result.out, "");
+}
+
+TEST_P(LinuxRuntimeFailureRow, TheStandinEndsAsTheRealRuntime) {
+    const test::TempDir dir;
+    const ChildResult result =
+        runDriver(dir, GetParam().config, GetParam().args, LAUNCHER_STANDIN_RUNTIME,
+                  {std::string("STANDIN_FAIL=") + GetParam().standinMode});
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
+    EXPECT_EQ(result.err, runtimeLines(GetParam()));
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LinuxRuntimeFailureRow, ::testing::ValuesIn(runtimeFailureCases),
+                         [](const ::testing::TestParamInfo<RuntimeFailureCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// An uncaught exception in main: JLI_Launch returns 1 after the trace.
+TEST(LinuxRuntimeFailure, MainThatThrowsReturnsFromTheLaunch) {
+    const test::TempDir dir;
+    const ChildResult real = runDriver(dir, classPathConfig, {"throw"});
+    EXPECT_EQ(real.exitCode, 1);
+    EXPECT_EQ(real.err.rfind("Exception in thread \"main\" java.lang.IllegalStateException: "
+                             "thrown on request\n\tat hello.app.PrintLaunch.main(",
+                             0),
+              0u)
+        << real.err;
+    EXPECT_EQ(real.err.substr(real.err.size() - launchFailed.size() - 1), launchFailed + "\n");
+    const ChildResult standin =
+        runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME, {"STANDIN_FAIL=main-throws"});
+    EXPECT_EQ(standin.exitCode, 1);
+    EXPECT_EQ(standin.err, "Exception in thread \"main\" java.lang.IllegalStateException: boom\n"
+                           "\tat T.main(T.java:1)\n" +
+                               launchFailed + "\n");
+}
+
+// A JVM that crashes writes the head of its fatal-error report on standard
+// output, not standard error, and ends the process by abort (SIGABRT: 134 as a
+// shell counts it) from inside JLI_Launch.
+TEST(LinuxRuntimeFailure, ACrashWritesItsReportOnStandardOutputAndAborts) {
+    const test::TempDir dir;
+    const std::string errorFile = dir.fsPath().string() + "/hs_err.log";
+    const ChildResult real =
+        runDriver(dir,
+                  classPathConfigWithOption("-Xmx16m\njava-options=-XX:+CrashOnOutOfMemoryError\n"
+                                            "java-options=-XX:ErrorFile=" +
+                                            errorFile),
+                  {"allocate"});
+    EXPECT_EQ(real.exitCode, 134) << real.err;
+    EXPECT_EQ(real.err.find(launchFailed), std::string::npos) << real.err;
+    const std::string headline =
+        "\n#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n";
+    EXPECT_NE(real.out.find(headline), std::string::npos) << real.out;
+    EXPECT_EQ(real.err.find("# A fatal error"), std::string::npos) << real.err;
+    const ChildResult standin =
+        runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME, {"STANDIN_FAIL=crash"});
+    EXPECT_EQ(standin.exitCode, 134);
+    EXPECT_EQ(standin.err, "");
+    EXPECT_NE(("\n" + standin.out).find(headline), std::string::npos) << standin.out;
+}
+
+// An application that writes its own error line and ends with System.exit(1)
+// ends just as a refused start does, from inside JLI_Launch with 1: only its
+// words tell the two apart.
+TEST(LinuxRuntimeFailure, AnApplicationsOwnErrorLineEndsLikeARefusal) {
+    const test::TempDir dir;
+    const ChildResult result = runDriver(dir, classPathConfig, {"error", "exit=1"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "ERROR: the application failed\n");
+}
+
 TEST(LinuxJvmDriver, ExportsTheLauncherApiFromItsDynamicSymbolTable) {
     const test::TempDir dir;
     EXPECT_EQ(runChild(dir, {"--check-export"}).exitCode, 0);

@@ -57,8 +57,8 @@ TEST(StartFailureBox, EachKindOfFailureHasItsPlainFirstLine) {
          L"Hello cannot start: its configuration file \"" + cfg +
              L"\" cannot be read. Reinstall Hello to restore it."},
         {{StartFailure::Kind::JvmRefused, L"jli", {}},
-         L"The Java runtime refused to start Hello, or Hello ended with an error; its words "
-         L"follow. Reinstalling Hello may help; if not, tell its makers what follows."},
+         L"The Java runtime refused to start Hello. Reinstalling Hello may help; if not, tell "
+         L"its makers."},
         {{StartFailure::Kind::InstallPathTooLong, launcher, {}, 300, 259},
          L"Hello cannot start: its path is too long (300 characters; Windows starts programs "
          L"from paths of at most 259). Move Hello into a folder with a shorter path, or install "
@@ -154,39 +154,204 @@ TEST(StartFailureBox, TheWholeTextFitsTheLineLimit) {
     }
 }
 
-TEST(StartFailureBox, OnlyAFailedStartGetsABox) {
-    const StartFailureBox::ChildReport report{L"The Java runtime refused to start Hello.\n\nFailed "
-                                              L"to launch JVM",
-                                              "Failed to launch JVM"};
-    const std::string refused = "Error: Could not find or load main class x.Y\r\n"
-                                "Caused by: java.lang.ClassNotFoundException: x.Y\r\n"
-                                "Failed to launch JVM\r\n";
-    const std::string logLine =
-        "INFO: Error occurred during initialization of VM? no, all is well\n";
-    const std::string vmInit = "Error occurred during initialization of VM\r\n"
-                               "Could not reserve enough space for object heap\r\n";
+// The first line of a failure that JLI_Launch returned follows what the Java
+// runtime's lines show: nothing is promised that does not follow.
+TEST(StartFailureBox, ARefusedLaunchSaysWhatItsLinesShow) {
+    const std::optional<StartFailure> refused =
+        StartFailure{StartFailure::Kind::JvmRefused, L"jli", {}};
+    EXPECT_EQ(firstLine(StartFailureBox::launcherPart(refused, L"Failed to launch JVM", launcher)),
+              L"The Java runtime refused to start Hello. Reinstalling Hello may help; if not, "
+              L"tell its makers.");
+    EXPECT_EQ(firstLine(StartFailureBox::launcherPart(refused, L"Failed to launch JVM", launcher,
+                                                      {L"Error: no"})),
+              L"The Java runtime refused to start Hello; its words follow. Reinstalling Hello may "
+              L"help; if not, tell its makers what follows.");
+    EXPECT_EQ(firstLine(StartFailureBox::launcherPart(
+                  refused, L"Failed to launch JVM", launcher,
+                  {L"Exception in thread \"main\" java.lang.IllegalStateException: boom",
+                   L"    at T.main(T.java:1)"})),
+              L"Hello ended with an error that it did not handle; the Java runtime's words "
+              L"follow. If it happens again, tell the makers of Hello.");
+}
+
+const WideString cfgFile = L"C:\\Hello\\app\\Hello.cfg";
+const WideString classPath = L"C:\\Hello\\app\\hello.jar";
+
+StartFailureBox::StartFacts facts() {
+    return StartFailureBox::startFactsOf({launcher, L"-classpath", classPath, L"-XX:+UseFooBar",
+                                          L"-Xmx5q", L"-Dtarvik.app-path=" + launcher, L"no.Such",
+                                          L"arg"},
+                                         cfgFile);
+}
+
+TEST(StartFailureBox, TheFactsOfAStartComeFromItsArguments) {
+    const StartFailureBox::StartFacts classPathFacts = facts();
+    EXPECT_EQ(classPathFacts.mainClass, L"no.Such");
+    EXPECT_EQ(classPathFacts.classPath, classPath);
+    EXPECT_EQ(classPathFacts.cfgFile, cfgFile);
+    EXPECT_EQ(classPathFacts.jvmOptions,
+              (StringArray{L"-classpath", classPath, L"-XX:+UseFooBar", L"-Xmx5q",
+                           L"-Dtarvik.app-path=" + launcher}));
+    const StartFailureBox::StartFacts jarFacts = StartFailureBox::startFactsOf(
+        {launcher, L"-Dtarvik.app-path=" + launcher, L"-jar", L"C:\\a.jar", L"x"}, cfgFile);
+    EXPECT_EQ(jarFacts.mainClass, L"");
+    EXPECT_EQ(jarFacts.classPath, L"C:\\a.jar");
+    const StartFailureBox::StartFacts moduleFacts = StartFailureBox::startFactsOf(
+        {launcher, L"-Dtarvik.app-path=" + launcher, L"-m", L"hello.app/hello.app.Main"}, cfgFile);
+    EXPECT_EQ(moduleFacts.mainClass, L"hello.app.Main");
+}
+
+// Each of the Java runtime's refusals, in the lines it writes (OpenJDK 17, as
+// the Linux tests with the real runtime pin them), gets its plain first line.
+TEST(StartFailureBox, EachRefusalOfTheRuntimeHasItsPlainFirstLine) {
+    struct Case {
+        std::vector<WideString> lines;
+        WideString headline;
+    };
+    const WideString mainClassMissing = L"Hello cannot start: its main class no.Such is not in \"" +
+                                        classPath + L"\". Reinstall Hello to restore it.";
+    const Case cases[] = {
+        {{L"Error: Could not find or load main class no.Such",
+          L"Caused by: java.lang.ClassNotFoundException: no.Such"},
+         mainClassMissing},
+        {{L"Fehler: Hauptklasse no.Such konnte nicht gefunden oder geladen werden",
+          L"Ursache: java.lang.ClassNotFoundException: no.Such"},
+         mainClassMissing},
+        {{L"Error: LinkageError occurred while loading main class no.Such",
+          L"    java.lang.UnsupportedClassVersionError: no/Such has been compiled by a more "
+          L"recent version of the Java Runtime"},
+         mainClassMissing},
+        {{L"Unrecognized VM option 'UseFooBar'",
+          L"Error: Could not create the Java Virtual Machine.",
+          L"Error: A fatal exception has occurred. Program will exit."},
+         L"Hello cannot start: the Java runtime refuses the option \"-XX:+UseFooBar\" in its "
+         L"configuration file \"" +
+             cfgFile + L"\". Correct or remove it there, or reinstall Hello."},
+        {{L"Invalid maximum heap size: -Xmx5q",
+          L"Error: Could not create the Java Virtual Machine.",
+          L"Error: A fatal exception has occurred. Program will exit."},
+         L"Hello cannot start: the Java runtime refuses the option \"-Xmx5q\" in its "
+         L"configuration file \"" +
+             cfgFile + L"\". Correct or remove it there, or reinstall Hello."},
+        {{L"Error occurred during initialization of VM",
+          L"Could not reserve enough space for object heap"},
+         L"Hello cannot start: the Java runtime could not start with the Java options in its "
+         L"configuration file \"" +
+             cfgFile + L"\". Check them there, or reinstall Hello."},
+        {{L"Error: Unable to access jarfile C:\\Hello\\app\\gone.jar"},
+         L"Hello cannot start: its main jar \"C:\\Hello\\app\\gone.jar\" is missing or cannot "
+         L"be read. Reinstall Hello to restore it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(tstrings::encodeUtf8(c.lines.front()));
+        std::string captured;
+        for (const WideString& line : c.lines) {
+            captured += tstrings::encodeUtf8(line) + "\r\n";
+        }
+        StartFailureBox::ChildEnd end;
+        end.reportChannel = true;
+        end.report = StartFailureBox::ChildReport{StartFailureBox::ChildReport::State::StartingJvm,
+                                                  std::nullopt, L"", ""};
+        end.captured = &captured;
+        end.exitCode = 1;
+        const std::optional<WideString> box =
+            StartFailureBox::boxAfterChild(end, facts(), launcher);
+        ASSERT_TRUE(box);
+        WideString expected = c.headline + L"\n";
+        for (const WideString& line : c.lines) {
+            expected += L"\n" + line;
+        }
+        EXPECT_EQ(*box, expected);
+    }
+}
+
+TEST(StartFailureBox, OnlyAFailedStartOrACrashGetsABox) {
+    using State = StartFailureBox::ChildReport::State;
+    const StartFailureBox::ChildReport failed{
+        State::Failed, StartFailure{StartFailure::Kind::JvmRefused, L"jli", {}},
+        L"Failed to launch JVM", "Failed to launch JVM"};
+    const StartFailureBox::ChildReport starting{State::StartingJvm, std::nullopt, L"", ""};
+    const std::string refused = "Error: Could not find or load main class no.Such\r\n"
+                                "Caused by: java.lang.ClassNotFoundException: no.Such\r\n";
+    const std::string pluginMissing = "ERROR: plugin\r\n"
+                                      "Caused by: java.lang.ClassNotFoundException: plugin.X\r\n";
+    const std::string ownError = "ERROR: the application failed\r\n";
     const std::string crash = "#\n# A fatal error has been detected by the Java Runtime "
                               "Environment:\n#\n";
-    const std::optional<WideString> refusedBox =
-        StartFailureBox::boxAfterChild(report, &refused, 1, launcher);
-    ASSERT_TRUE(refusedBox);
-    EXPECT_EQ(*refusedBox, report.launcherPart +
-                               L"\n\nError: Could not find or load main class x.Y\nCaused by: "
-                               L"java.lang.ClassNotFoundException: x.Y");
-    // A report needs no output: the child's standard error may be closed.
-    EXPECT_EQ(StartFailureBox::boxAfterChild(report, nullptr, 1, launcher), report.launcherPart);
-    EXPECT_FALSE(StartFailureBox::boxAfterChild(std::nullopt, &logLine, 3, launcher));
-    EXPECT_FALSE(StartFailureBox::boxAfterChild(std::nullopt, &refused, 1, launcher));
-    EXPECT_FALSE(StartFailureBox::boxAfterChild(std::nullopt, nullptr, 1, launcher));
-    EXPECT_FALSE(StartFailureBox::boxAfterChild(std::nullopt, &vmInit, 0, launcher));
-    const std::optional<WideString> vmBox =
-        StartFailureBox::boxAfterChild(std::nullopt, &vmInit, 1, launcher);
-    ASSERT_TRUE(vmBox);
-    EXPECT_EQ(*vmBox, L"The Java runtime ended Hello while it was starting; its words follow. "
-                      L"Check the Java options of Hello, or reinstall it.\n\n"
-                      L"Error occurred during initialization of VM\n"
-                      L"Could not reserve enough space for object heap");
-    EXPECT_TRUE(StartFailureBox::boxAfterChild(std::nullopt, &crash, 134, launcher));
+    struct Case {
+        const char* name;
+        std::optional<StartFailureBox::ChildReport> report;
+        bool reportChannel;
+        const std::string* captured;
+        int exitCode;
+        bool windowShown;
+        bool box;
+    };
+    const Case cases[] = {
+        {"a reported failure", failed, true, &refused, 1, false, true},
+        {"a reported failure without output", failed, true, nullptr, 1, false, true},
+        {"a refusal inside the JVM start", starting, true, &refused, 1, false, true},
+        {"a refusal without a channel to tell", std::nullopt, false, &refused, 1, false, true},
+        {"the refusal's lines before the JVM start", std::nullopt, true, &refused, 1, false, false},
+        {"the refusal's lines after a window", starting, true, &refused, 1, true, false},
+        {"the refusal's lines and code 0", starting, true, &refused, 0, false, false},
+        {"the refusal's lines not captured", starting, true, nullptr, 1, false, false},
+        {"another class missing", starting, true, &pluginMissing, 1, false, false},
+        {"an application's own error line", starting, true, &ownError, 1, false, false},
+        {"a crash", starting, true, &crash, 134, false, true},
+        {"a crash after a window", starting, true, &crash, 1, true, true},
+        {"a crash's lines and code 0", starting, true, &crash, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFailureBox::ChildEnd end;
+        end.report = c.report;
+        end.reportChannel = c.reportChannel;
+        end.captured = c.captured;
+        end.exitCode = c.exitCode;
+        end.windowShown = c.windowShown;
+        EXPECT_EQ(StartFailureBox::boxAfterChild(end, facts(), launcher).has_value(), c.box);
+    }
+}
+
+TEST(StartFailureBox, TheBoxOfAReportedFailureHasTheRuntimesLinesAfterTheLaunchersWords) {
+    const StartFailureBox::ChildReport failed{
+        StartFailureBox::ChildReport::State::Failed,
+        StartFailure{StartFailure::Kind::JvmRefused, L"jli", {}}, L"Failed to launch JVM",
+        "Failed to launch JVM"};
+    const std::string trace =
+        "Exception in thread \"main\" java.lang.IllegalStateException: boom\r\n"
+        "\tat T.main(T.java:1)\r\n"
+        "Failed to launch JVM\r\n";
+    StartFailureBox::ChildEnd end;
+    end.reportChannel = true;
+    end.report = failed;
+    end.captured = &trace;
+    end.exitCode = 1;
+    EXPECT_EQ(StartFailureBox::boxAfterChild(end, facts(), launcher),
+              L"Hello ended with an error that it did not handle; the Java runtime's words "
+              L"follow. If it happens again, tell the makers of Hello.\n\nFailed to launch JVM\n\n"
+              L"Exception in thread \"main\" java.lang.IllegalStateException: boom\n"
+              L"    at T.main(T.java:1)");
+    end.captured = nullptr;
+    EXPECT_EQ(StartFailureBox::boxAfterChild(end, facts(), launcher),
+              L"The Java runtime refused to start Hello. Reinstalling Hello may help; if not, tell "
+              L"its makers.\n\nFailed to launch JVM");
+}
+
+TEST(StartFailureBox, ACrashSaysTheApplicationStoppedUnexpectedly) {
+    const std::string crash = "INFO: running\n#\n# A fatal error has been detected by the Java "
+                              "Runtime Environment:\n#\n#  SIGSEGV (0xb)\n";
+    StartFailureBox::ChildEnd end;
+    end.captured = &crash;
+    end.exitCode = 1;
+    end.windowShown = true;
+    EXPECT_EQ(
+        StartFailureBox::boxAfterChild(end, facts(), launcher),
+        L"Hello stopped unexpectedly: the Java runtime ended it with a fatal error; its words "
+        L"follow. If it happens again, tell the makers of Hello.\n\nINFO: running\n#\n# A "
+        L"fatal error has been detected by the Java Runtime Environment:\n#\n#  SIGSEGV "
+        L"(0xb)");
 }
 
 } // namespace

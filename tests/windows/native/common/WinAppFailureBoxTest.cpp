@@ -31,13 +31,19 @@ WideString textOfFailure(const std::exception_ptr& failure, const std::string& m
     return L"other: " + tstrings::decodeUtf8(message);
 }
 
-void keep(const WideString& text, const std::string& message) {
-    ++delivered.count;
-    delivered.text = text;
-    delivered.message = message;
-}
-
-const app::FailureBox keepingBox{&textOfFailure, &keep};
+class KeepingBox : public app::FailureBox {
+public:
+    WideString text(const std::exception_ptr& failure, const std::string& message) override {
+        return textOfFailure(failure, message);
+    }
+    void deliver(const WideString& text, const std::exception_ptr&,
+                 const std::string& message) override {
+        ++delivered.count;
+        delivered.text = text;
+        delivered.message = message;
+    }
+};
+KeepingBox keepingBox;
 
 TEST(WinAppFailureBox, TheBoxGetsTheFailureAndItsPlainMessage) {
     test::EnvGuard env;

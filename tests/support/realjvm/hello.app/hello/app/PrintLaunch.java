@@ -4,7 +4,10 @@
 // backslash, "u" and four hex digits.
 //
 // Arguments: "exit=N" ends the process with System.exit(N); "throw" ends main
-// with an uncaught exception; "process" adds, after the arguments, the library
+// with an uncaught exception; "error" writes the line "ERROR: the application
+// failed" to standard error, as an application's own log does; "allocate" takes
+// memory until the heap is exhausted (with -XX:+CrashOnOutOfMemoryError the JVM
+// then ends with its fatal-error report); "process" adds, after the arguments, the library
 // search path as the program sees it and as the process image was started with
 // (which is what the dynamic loader used), the process id, the command of the
 // parent process and the launcher's restart and JVM start marks as the program
@@ -78,6 +81,18 @@ public final class PrintLaunch {
             printProcess();
         }
         System.out.flush();
+        for (String arg : args) {
+            if (arg.equals("error")) {
+                System.err.println("ERROR: the application failed");
+                System.err.flush();
+            }
+            if (arg.equals("allocate")) {
+                java.util.List<long[]> held = new java.util.ArrayList<>();
+                while (true) {
+                    held.add(new long[1 << 20]);
+                }
+            }
+        }
         for (String arg : args) {
             if (arg.startsWith("exit=")) {
                 System.exit(Integer.parseInt(arg.substring(5)));

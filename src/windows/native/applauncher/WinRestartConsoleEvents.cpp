@@ -1,6 +1,6 @@
-// WinConsoleEvents.cpp - the console handler and the shutdown order of the
+// WinRestartConsoleEvents.cpp - the console handler and the shutdown order of the
 // waiting launcher (only Win32 specific code).
-#include "WinConsoleEvents.h"
+#include "WinRestartConsoleEvents.h"
 
 #include "ErrorHandling.h"
 #include "Log.h"

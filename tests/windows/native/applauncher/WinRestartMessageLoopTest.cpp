@@ -1,7 +1,7 @@
 // Tests of the wait for the restarted child: with the message loop, without a
 // message window, and when the loop fails. The children are this test program in
 // child mode (WinTestChild.h).
-#include "WinExecutorWithMsgLoop.h"
+#include "WinRestartMessageLoop.h"
 
 #include <algorithm>
 

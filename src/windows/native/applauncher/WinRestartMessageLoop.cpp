@@ -1,6 +1,6 @@
-// WinExecutorWithMsgLoop.cpp - the worker thread that runs the child and the
+// WinRestartMessageLoop.cpp - the worker thread that runs the child and the
 // message loop of the waiting thread (only Win32 specific code).
-#include "WinExecutorWithMsgLoop.h"
+#include "WinRestartMessageLoop.h"
 
 #include <exception>
 #include <mutex>

@@ -1,6 +1,6 @@
-// Executor.cpp - child process start, command-line quoting and the wait for the
+// WinRestartExecutor.cpp - child process start, command-line quoting and the wait for the
 // exit code (only Win32 specific code).
-#include "Executor.h"
+#include "WinRestartExecutor.h"
 
 #include <vector>
 
@@ -124,6 +124,11 @@ Executor& Executor::setStandardError(HANDLE handle) {
     return *this;
 }
 
+Executor& Executor::setStandardOutput(HANDLE handle) {
+    standardOutput = handle;
+    return *this;
+}
+
 WideString Executor::commandLine() const {
     WideString text = quoteProgramPath(programPath);
     for (const WideString& argument : args) {
@@ -156,10 +161,10 @@ STARTUPINFOW Executor::startupInfo() const {
     }
     // A detached child gets no standard handles from the system: it is handed this
     // process's own.
-    if (standardError || detached) {
+    if (standardError || standardOutput || detached) {
         info.dwFlags |= STARTF_USESTDHANDLES;
         info.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        info.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        info.hStdOutput = standardOutput ? standardOutput : GetStdHandle(STD_OUTPUT_HANDLE);
         info.hStdError = standardError ? standardError : GetStdHandle(STD_ERROR_HANDLE);
     }
     return info;

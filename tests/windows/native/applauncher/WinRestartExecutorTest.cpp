@@ -2,7 +2,7 @@
 // CommandLineToArgvW, the creation flags, the records, and real children. The
 // children are this test program itself, started in child mode (WinTestChild.h),
 // which checks the arguments it received.
-#include "Executor.h"
+#include "WinRestartExecutor.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
-// WinChildErrorCapture.cpp - the pipe that carries the restarted launcher's
+// WinRestartCapture.cpp - the pipe that carries the restarted launcher's
 // standard error to the waiting launcher (only Win32 specific code).
-#include "WinChildErrorCapture.h"
+#include "WinRestartCapture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,13 +40,25 @@ bool isUtf8Continuation(char byte) {
 
 } // namespace
 
-bool ChildErrorCapture::hasUsableStandardError() {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (error == nullptr || error == INVALID_HANDLE_VALUE) {
+namespace {
+
+bool isUsable(DWORD standardHandle) {
+    const HANDLE handle = GetStdHandle(standardHandle);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return false;
     }
     SetLastError(NO_ERROR);
-    return GetFileType(error) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR;
+}
+
+} // namespace
+
+bool ChildErrorCapture::hasUsableStandardError() {
+    return isUsable(STD_ERROR_HANDLE);
+}
+
+bool ChildErrorCapture::hasUsableStandardOutput() {
+    return isUsable(STD_OUTPUT_HANDLE);
 }
 
 std::unique_ptr<ChildErrorCapture> ChildErrorCapture::create() {

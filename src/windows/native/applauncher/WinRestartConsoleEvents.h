@@ -1,4 +1,4 @@
-// WinConsoleEvents.h - how the waiting launcher of a restart meets the console's
+// WinRestartConsoleEvents.h - how the waiting launcher of a restart meets the console's
 // events and the end of the session: it never ends before its child (only Win32
 // specific code).
 #pragma once

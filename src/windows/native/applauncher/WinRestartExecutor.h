@@ -1,4 +1,4 @@
-// Executor.h - starts one child process with options and waits for its exit code
+// WinRestartExecutor.h - starts one child process with options and waits for its exit code
 // (only Win32 specific code).
 #pragma once
 
@@ -36,6 +36,8 @@ public:
     // output stay this process's. Unset (the default), the child gets what the
     // system gives it.
     Executor& setStandardError(HANDLE handle);
+    // The same for the child's standard output.
+    Executor& setStandardOutput(HANDLE handle);
 
     // The child's arguments, program name not included; callers append to them.
     StringArray& arguments() { return args; }
@@ -67,7 +69,7 @@ public:
 
 private:
     // The test reads the flags and startup information that it cannot see in a
-    // started child (ExecutorTest.cpp).
+    // started child (WinRestartExecutorTest.cpp).
     friend class ExecutorTestPeer;
 
     // The CreateProcessW flags and startup information these options ask for.
@@ -81,6 +83,7 @@ private:
     bool inheritHandles = false;
     bool suspended = false;
     HANDLE jobObject = nullptr;
+    HANDLE standardOutput = nullptr;
     HANDLE standardError = nullptr;
     StringArray args;
     WideString programPath;

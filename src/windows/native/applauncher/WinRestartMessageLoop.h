@@ -1,9 +1,9 @@
-// WinExecutorWithMsgLoop.h - waiting for the restarted child while the main
+// WinRestartMessageLoop.h - waiting for the restarted child while the main
 // thread keeps answering the window system (only Win32 specific code).
 #pragma once
 
-#include "Executor.h"
 #include "WinHeaders.h"
+#include "WinRestartExecutor.h"
 
 namespace RunExecutorWithMsgLoop {
 

@@ -2,7 +2,7 @@
 // test program's own process: each case is a process of its own. The console
 // events come as Windows sends them, through a thread at kernelbase!CtrlRoutine
 // with the event number.
-#include "WinConsoleEvents.h"
+#include "WinRestartConsoleEvents.h"
 
 #include <vector>
 

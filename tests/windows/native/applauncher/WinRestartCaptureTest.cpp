@@ -1,7 +1,7 @@
 // Tests of the pipe that carries a restarted launcher's standard error to the
 // waiting launcher: what it keeps, and what a box shows of it in the ANSI code
 // page.
-#include "WinChildErrorCapture.h"
+#include "WinRestartCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +34,14 @@ private:
     HANDLE saved;
 };
 
-TEST(WinChildErrorCapture, KeepsWhatTheChildWrote) {
+TEST(WinRestartCapture, KeepsWhatTheChildWrote) {
     const std::unique_ptr<ChildErrorCapture> capture = ChildErrorCapture::create();
     ASSERT_TRUE(capture);
     writeAll(capture->childEnd(), "Error: Could not find or load main class x.Y\r\n");
     EXPECT_EQ(capture->finish(), "Error: Could not find or load main class x.Y\r\n");
 }
 
-TEST(WinChildErrorCapture, ANeverEndingWriterIsDrainedAndOnlyTheEndIsKeptFromALineStart) {
+TEST(WinRestartCapture, ANeverEndingWriterIsDrainedAndOnlyTheEndIsKeptFromALineStart) {
     const std::unique_ptr<ChildErrorCapture> capture = ChildErrorCapture::create();
     ASSERT_TRUE(capture);
     // Sixteen times the pipe's buffer: without the drain the writes would block.
@@ -57,7 +57,7 @@ TEST(WinChildErrorCapture, ANeverEndingWriterIsDrainedAndOnlyTheEndIsKeptFromALi
     EXPECT_EQ(lines.compare(lines.size() - kept.size(), kept.size(), kept), 0);
 }
 
-TEST(WinChildErrorCapture, FinishAfterTheChildsEndClosedReturnsEverything) {
+TEST(WinRestartCapture, FinishAfterTheChildsEndClosedReturnsEverything) {
     const std::unique_ptr<ChildErrorCapture> capture = ChildErrorCapture::create();
     ASSERT_TRUE(capture);
     writeAll(capture->childEnd(), "first\n");
@@ -70,7 +70,7 @@ TEST(WinChildErrorCapture, FinishAfterTheChildsEndClosedReturnsEverything) {
 
 // The Java runtime writes to a pipe in the ANSI code page, the launcher in UTF-8;
 // the box reads each line in the one it is valid in.
-TEST(WinChildErrorCapture, TheBoxReadsALineOfTheAnsiCodePageAsSuch) {
+TEST(WinRestartCapture, TheBoxReadsALineOfTheAnsiCodePageAsSuch) {
     ASSERT_EQ(GetACP(), 1252u) << "the case expects Windows-1252";
     const std::string captured = "Error: Unable to access jarfile C:\\Z\xf6"
                                  "e\\a.jar\r\nFailed in Z\xc3\xb6"
@@ -80,7 +80,7 @@ TEST(WinChildErrorCapture, TheBoxReadsALineOfTheAnsiCodePageAsSuch) {
                                        L"Failed in Z\u00f6e"}));
 }
 
-TEST(WinChildErrorCapture, StandardErrorIsUsableUnlessItIsMissing) {
+TEST(WinRestartCapture, StandardErrorIsUsableUnlessItIsMissing) {
     EXPECT_TRUE(ChildErrorCapture::hasUsableStandardError());
     {
         const StandardErrorGuard none(nullptr);

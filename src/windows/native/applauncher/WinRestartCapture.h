@@ -1,4 +1,4 @@
-// WinChildErrorCapture.h - the restarted launcher's standard error as a pipe that
+// WinRestartCapture.h - the restarted launcher's standard error as a pipe that
 // the waiting launcher drains, for a launcher without a standard error of its own
 // (only Win32 specific code).
 #pragma once
@@ -26,9 +26,10 @@ public:
     // How much one read takes: a chatty child must not cost a read every page.
     static constexpr size_t readBytes = 256 * 1024;
 
-    // True when this process's standard error leads somewhere: a console, a file
-    // or a pipe.
+    // True when this process's standard error, or output, leads somewhere: a
+    // console, a file or a pipe.
     static bool hasUsableStandardError();
+    static bool hasUsableStandardOutput();
 
     // Makes the pipe and starts draining it. A failure is logged as a WARNING and
     // gives no capture: the child then starts as it would without one.
