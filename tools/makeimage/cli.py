@@ -160,10 +160,7 @@ def main(argv=None):
     stop_on_signals("make-image", "the output is left as it was")
     try:
         output = make_image(args)
-    except ImageError as error:
-        print(f"make-image: {error}", file=sys.stderr)
-        return 1
-    except OSError as error:
+    except (ImageError, OSError) as error:
         print(f"make-image: {error}", file=sys.stderr)
         return 1
     print(output)

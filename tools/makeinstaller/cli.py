@@ -119,10 +119,7 @@ def main(argv=None):
     stop_on_signals("make-installer", "nothing was written")
     try:
         written = make(args)
-    except InstallerError as error:
-        print(f"make-installer: {error}", file=sys.stderr)
-        return 1
-    except OSError as error:
+    except (InstallerError, OSError) as error:
         print(f"make-installer: {error}", file=sys.stderr)
         return 1
     for path in written:
