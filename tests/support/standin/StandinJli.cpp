@@ -35,9 +35,11 @@
 //                           main-throws an uncaught exception's trace; JLI_Launch
 //                                       returns 1
 //                           crash       the head of the fatal-error report on
-//                                       standard output, then the process ends with
-//                                       STANDIN_EXIT_CODE (when unset 134 on Linux,
-//                                       as abort ends it, and 1 on Windows)
+//                                       standard output, then the process ends by
+//                                       abort (SIGABRT) on Linux and with 1 on
+//                                       Windows
+//                         any other mode is a fault of the test: the stand-in says
+//                         so on standard error and JLI_Launch returns 2
 //   STANDIN_SHOW_WINDOW   when set, shows a top-level window first, as a Java
 //                         application with a user interface does, or with the
 //                         value "splash" a splash screen's (Windows only)
@@ -187,14 +189,11 @@ void writeStandardErrorIfAsked() {
     }
 }
 
-// The runtime's lines end as its platform's text streams end them. A crash
-// ends the process by abort on Linux (SIGABRT) and with 1 on Windows.
+// The runtime's lines end as its platform's text streams end them.
 #ifdef _WIN32
 const char* const newline = "\r\n";
-const char* const crashExitCode = "1";
 #else
 const char* const newline = "\n";
-const char* const crashExitCode = "134";
 #endif
 
 std::string lines(std::initializer_list<std::string> texts) {
@@ -243,6 +242,17 @@ bool hasArgument(int argc, char** argv, const char* argument) {
     std::exit(code);
 }
 
+// A crashed JVM ends the process by abort on Linux: killed by SIGABRT, not an
+// exit with a code. On Windows it ends it with 1.
+[[noreturn]] void endAsACrash() {
+    std::fflush(nullptr);
+#ifdef _WIN32
+    std::exit(1);
+#else
+    std::abort();
+#endif
+}
+
 const char* const jvmNotCreated[] = {"Error: Could not create the Java Virtual Machine.",
                                      "Error: A fatal exception has occurred. Program will exit."};
 
@@ -285,8 +295,6 @@ int failAsTheRuntimeDoes(const std::string& failure, int argc, char** argv) {
         return 1;
     }
     if (failure == "crash") {
-        std::string code = crashExitCode;
-        standin::envVariable("STANDIN_EXIT_CODE", code);
         // Through the C runtime's text stream, which ends the lines as the
         // platform does, as the JVM's own output does.
         for (const char* text :
@@ -295,9 +303,10 @@ int failAsTheRuntimeDoes(const std::string& failure, int argc, char** argv) {
               "#  fatal error: OutOfMemory encountered: Java heap space", "#"}) {
             std::fprintf(stdout, "%s\n", text);
         }
-        endProcess(std::atoi(code.c_str()));
+        endAsACrash();
     }
-    return 0;
+    standin::writeStandardError("standin: unknown STANDIN_FAIL mode '" + failure + "'\n");
+    return 2;
 }
 
 } // namespace

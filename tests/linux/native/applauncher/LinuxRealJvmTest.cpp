@@ -8,6 +8,7 @@
 // not free everything before the process ends). The same options are harmless in
 // the plain build.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ const char* const asanOptions =
 
 struct ChildResult {
     int exitCode = -1;
+    // The signal that ended the child; 0 when it exited.
+    int signal = 0;
     std::string out;
     std::string err;
 };
@@ -90,6 +93,7 @@ ChildResult runChild(const test::TempDir& dir, std::vector<std::string> argv,
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
@@ -351,6 +355,7 @@ TEST(LinuxRuntimeFailure, ACrashWritesItsReportOnStandardOutputAndAborts) {
                                             errorFile),
                   {"allocate"});
     EXPECT_EQ(real.exitCode, 134) << real.err;
+    EXPECT_EQ(real.signal, SIGABRT);
     EXPECT_EQ(real.err.find(launchFailed), std::string::npos) << real.err;
     const std::string headline =
         "\n#\n# A fatal error has been detected by the Java Runtime Environment:\n#\n";
@@ -359,6 +364,7 @@ TEST(LinuxRuntimeFailure, ACrashWritesItsReportOnStandardOutputAndAborts) {
     const ChildResult standin =
         runDriver(dir, classPathConfig, {}, LAUNCHER_STANDIN_RUNTIME, {"STANDIN_FAIL=crash"});
     EXPECT_EQ(standin.exitCode, 134);
+    EXPECT_EQ(standin.signal, SIGABRT);
     EXPECT_EQ(standin.err, "");
     EXPECT_NE(("\n" + standin.out).find(headline), std::string::npos) << standin.out;
 }
