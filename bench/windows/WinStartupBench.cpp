@@ -30,6 +30,7 @@
 
 #include "WinLauncherImage.h"
 #include "WinLauncherProcess.h"
+#include "WinMessageWindow.h"
 
 namespace {
 
@@ -47,15 +48,11 @@ struct Variant {
 }
 
 DWORD WINAPI holdDesktop(void* ready) {
-    HWND window = nullptr;
     // The desktop of this run's first window may itself be starting up.
-    for (int attempt = 0; attempt < 100 && !window; ++attempt) {
-        window = CreateWindowExW(0, L"STATIC", L"startup bench", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                 nullptr, nullptr, nullptr);
-        if (!window) {
-            Sleep(100);
-        }
-    }
+    const HWND window = test::patientlyMadeMessageWindow([] {
+        return CreateWindowExW(0, L"STATIC", L"startup bench", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                               nullptr, nullptr, nullptr);
+    });
     SetEvent(ready);
     MSG message;
     while (window && GetMessageW(&message, nullptr, 0, 0) > 0) {
