@@ -50,8 +50,8 @@ struct Variant {
 DWORD WINAPI holdDesktop(void* ready) {
     // The desktop of this run's first window may itself be starting up.
     const HWND window = test::patientlyMadeMessageWindow([] {
-        return CreateWindowExW(0, L"STATIC", L"startup bench", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                               nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, L"STATIC", L"startup bench", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
     });
     SetEvent(ready);
     MSG message;
