@@ -227,10 +227,8 @@ struct RuntimeFailureCase {
     // The stand-in's STANDIN_FAIL mode.
     const char* standinMode;
     std::string config;
-    std::vector<std::string> args;
     int exitCode;
-    // The runtime's lines on standard error, in order; on standard output for a
-    // crash.
+    // The runtime's lines on standard error, in order.
     std::vector<std::string> lines;
 };
 
@@ -251,7 +249,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      "[Application]\n"
      "app.classpath=" LAUNCHER_TEST_JAVA_CLASSES "\n"
      "app.mainclass=no.Such\n",
-     {},
      1,
      {"Error: Could not find or load main class no.Such",
       "Caused by: java.lang.ClassNotFoundException: no.Such"}},
@@ -262,21 +259,18 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      "app.mainclass=no.Such\n"
      "[JavaOptions]\n"
      "java-options=-Duser.language=de\n",
-     {},
      1,
      {"Fehler: Hauptklasse no.Such konnte nicht gefunden oder geladen werden",
       "Ursache: java.lang.ClassNotFoundException: no.Such"}},
     {"JvmOptionRefused",
      "vm-option",
      classPathConfigWithOption("-XX:+UseFooBar"),
-     {},
      1,
      {"Unrecognized VM option 'UseFooBar'", "Error: Could not create the Java Virtual Machine.",
       "Error: A fatal exception has occurred. Program will exit."}},
     {"HeapSizeUnreadable",
      "heap-size",
      classPathConfigWithOption("-Xmx5q"),
-     {},
      1,
      {"Invalid maximum heap size: -Xmx5q", "Error: Could not create the Java Virtual Machine.",
       "Error: A fatal exception has occurred. Program will exit."}},
@@ -284,7 +278,6 @@ const RuntimeFailureCase runtimeFailureCases[] = {
      "main-jar",
      "[Application]\n"
      "app.mainjar=/nonexistent/gone.jar\n",
-     {},
      1,
      {"Error: Unable to access jarfile /nonexistent/gone.jar"}},
 };
@@ -293,28 +286,22 @@ void PrintTo(const RuntimeFailureCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Ended from inside JLI_Launch: the launch's own error never comes.
-std::string runtimeLines(const RuntimeFailureCase& c) {
-    return lines(c.lines);
-}
-
 class LinuxRuntimeFailureRow : public ::testing::TestWithParam<RuntimeFailureCase> {};
 
 TEST_P(LinuxRuntimeFailureRow, TheRealRuntimeEndsAsRecorded) {
     const test::TempDir dir;
-    const ChildResult result = runDriver(dir, GetParam().config, GetParam().args);
+    const ChildResult result = runDriver(dir, GetParam().config, {});
     EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
-    EXPECT_EQ(result.err, runtimeLines(GetParam()));
+    EXPECT_EQ(result.err, lines(GetParam().lines));
     EXPECT_EQ(result.out, "");
 }
 
 TEST_P(LinuxRuntimeFailureRow, TheStandinEndsAsTheRealRuntime) {
     const test::TempDir dir;
-    const ChildResult result =
-        runDriver(dir, GetParam().config, GetParam().args, LAUNCHER_STANDIN_RUNTIME,
-                  {std::string("STANDIN_FAIL=") + GetParam().standinMode});
+    const ChildResult result = runDriver(dir, GetParam().config, {}, LAUNCHER_STANDIN_RUNTIME,
+                                         {std::string("STANDIN_FAIL=") + GetParam().standinMode});
     EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.err;
-    EXPECT_EQ(result.err, runtimeLines(GetParam()));
+    EXPECT_EQ(result.err, lines(GetParam().lines));
     EXPECT_EQ(result.out, "");
 }
 
