@@ -116,16 +116,16 @@ double quantile(std::vector<double> values, double q) {
 std::wstring makeLauncherImage(const e2e::TempDirectory& temp, const std::wstring& name,
                                const std::wstring& launcher, const std::wstring& runtimeLibrary,
                                const std::string& extraProperties) {
-    const std::wstring root = temp / name;
-    e2e::makeDirectories(root + L"\\app");
-    e2e::copyFile(launcher, root + L"\\" + name + L".exe");
-    e2e::copyFile(runtimeLibrary, root + L"\\runtime\\bin\\jli.dll");
-    e2e::writeFile(root + L"\\app\\" + name + L".cfg",
-                   "[Application]\napp.classpath=$APPDIR\\hello.jar\napp.mainclass=hello.Main\n" +
-                       extraProperties +
-                       "\n[JavaOptions]\njava-options=-Xshare:auto\n"
-                       "java-options=-Dbench.option=value=with=equals\n");
-    return root + L"\\" + name + L".exe";
+    // The tests' image, with the launcher and the runtime library under measure.
+    const e2e::LauncherImage image(temp / name, name);
+    e2e::copyFile(launcher, image.launcherPath());
+    image.useRuntimeLibrary(runtimeLibrary);
+    image.writeConfig(
+        "[Application]\napp.classpath=$APPDIR\\hello.jar\napp.mainclass=hello.Main\n" +
+        extraProperties +
+        "\n[JavaOptions]\njava-options=-Xshare:auto\n"
+        "java-options=-Dbench.option=value=with=equals\n");
+    return image.launcherPath();
 }
 
 // Runs every variant once per round, in an order drawn anew for each round from a
