@@ -5,7 +5,7 @@ import sys
 
 from .common import ImageError, TARGETS
 from .assemble import make_image
-from .stopping import stop_on_signals
+from .command import ArgumentParser, run_tool
 
 
 EPILOG = """\
@@ -26,14 +26,6 @@ without --class-path gets every copied JAR on its class path; a main-module
 application without --module-path gets the application directory.
 Exit codes: 0 done, 1 refused or failed (the message says why).
 """
-
-
-class ArgumentParser(argparse.ArgumentParser):
-    """Reports usage errors with exit code 1, like every other refusal of this tool."""
-
-    def error(self, message):
-        self.print_usage(sys.stderr)
-        self.exit(1, f"make-image: error: {message}\n")
 
 
 def parse_args(argv):
@@ -157,15 +149,12 @@ def join_option_values(actions, argv):
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    stop_on_signals("make-image", "the output is left as it was")
-    try:
-        output = make_image(args)
-    except (ImageError, OSError) as error:
-        print(f"make-image: {error}", file=sys.stderr)
-        return 1
+    return run_tool("make-image", "the output is left as it was", ImageError, lambda: make_image(args),
+                    lambda output: report(args, output))
+
+
+def report(args, output):
     print(output)
     if args.runtime is None and args.jlink_modules is None:
-        runtime = "\\runtime" if TARGETS[args.target][0] else "/runtime"
         print(f"make-image: note: no runtime in the image; copy a Java runtime for {args.target} "
-              f"into {output}{runtime}", file=sys.stderr)
-    return 0
+              f"into {output}{TARGETS[args.target][1]}runtime", file=sys.stderr)

@@ -5,7 +5,7 @@ import os
 import pathlib
 import sys
 
-from makeimage.stopping import stop_on_signals
+from makeimage.command import ArgumentParser, run_tool
 
 from . import InstallerError, deb, image, msi, signing, wix
 
@@ -24,12 +24,6 @@ package from a linux one. The WiX source of an MSI package is written beside
 it (the output with .wxs). Exit codes: 0 done, 1 refused or failed (the message
 says why).
 """
-
-
-class ArgumentParser(argparse.ArgumentParser):
-    def error(self, message):
-        self.print_usage(sys.stderr)
-        self.exit(1, f"make-installer: error: {message}\n")
 
 
 def parse_args(argv):
@@ -116,12 +110,10 @@ def make(args):
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    stop_on_signals("make-installer", "nothing was written")
-    try:
-        written = make(args)
-    except (InstallerError, OSError) as error:
-        print(f"make-installer: {error}", file=sys.stderr)
-        return 1
+    return run_tool("make-installer", "nothing was written", InstallerError, lambda: make(args),
+                    report)
+
+
+def report(written):
     for path in written:
         print(path)
-    return 0
