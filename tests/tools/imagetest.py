@@ -308,14 +308,21 @@ def manifest_without_identity(text):
     return "\n".join(kept)
 
 
-def compile_hello(directory):
-    """The hello sample as a plain JAR and as a modular JAR (module hello)."""
+def compile_plain_hello(directory):
+    """The hello sample (examples/hello) as a JAR that starts hello.Main."""
     classes = directory / "classes"
     sources = sorted(str(p) for p in HELLO_SOURCES.rglob("*.java"))
     subprocess.run(["javac", "--release", "11", "-d", str(classes), *sources], check=True)
-    plain = directory / "hello.jar"
-    subprocess.run(["jar", "--create", "--file", str(plain), "--main-class", "hello.Main", "-C", str(classes), "."],
+    jar = directory / "hello.jar"
+    subprocess.run(["jar", "--create", "--file", str(jar), "--main-class", "hello.Main", "-C", str(classes), "."],
                    check=True)
+    return jar
+
+
+def compile_hello(directory):
+    """The hello sample as a plain JAR and as a modular JAR (module hello)."""
+    plain = compile_plain_hello(directory)
+    sources = sorted(str(p) for p in HELLO_SOURCES.rglob("*.java"))
     module_sources = directory / "module-src"
     module_sources.mkdir()
     (module_sources / "module-info.java").write_text("module hello { exports hello; }\n")
@@ -325,6 +332,13 @@ def compile_hello(directory):
     modular = directory / "hello-module.jar"
     subprocess.run(["jar", "--create", "--file", str(modular), "-C", str(module_classes), "."], check=True)
     return plain, modular
+
+
+def jlink_runtime(output):
+    """A small Java runtime (java.base) made by the installed JDK's jlink at OUTPUT."""
+    subprocess.run(["jlink", "--add-modules", "java.base", "--output", str(output),
+                    "--strip-debug", "--no-header-files", "--no-man-pages"], check=True)
+    return output
 
 
 ECHO_SOURCE = """\

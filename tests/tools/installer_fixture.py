@@ -8,10 +8,9 @@ import subprocess
 import sys
 import zipfile
 
-REPO = pathlib.Path(__file__).resolve().parents[2]
-MAKE_IMAGE = REPO / "tools" / "make-image"
+from imagetest import MAKE_IMAGE, REPO, compile_plain_hello as compile_hello  # noqa: F401
+
 MAKE_INSTALLER = REPO / "tools" / "make-installer"
-HELLO_SOURCES = REPO / "examples" / "hello" / "src"
 STAMP_KEYS = ("tool", "name", "target", "launcher", "version", "product-name", "vendor", "description",
               "copyright", "icon")
 
@@ -27,17 +26,6 @@ def write_jar(path, main_class="hello.Main"):
         archive.writestr("META-INF/MANIFEST.MF", f"Manifest-Version: 1.0\r\nMain-Class: {main_class}\r\n\r\n")
         archive.writestr(main_class.replace(".", "/") + ".class", b"\xca\xfe\xba\xbe" + bytes(20))
     return path
-
-
-def compile_hello(directory):
-    """The hello sample (examples/hello) as a JAR that starts hello.Main."""
-    classes = directory / "classes"
-    sources = sorted(str(p) for p in HELLO_SOURCES.rglob("*.java"))
-    subprocess.run(["javac", "--release", "11", "-d", str(classes), *sources], check=True)
-    jar = directory / "hello.jar"
-    subprocess.run(["jar", "--create", "--file", str(jar), "--main-class", "hello.Main", "-C", str(classes), "."],
-                   check=True)
-    return jar
 
 
 def read_stamp(root):

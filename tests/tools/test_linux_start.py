@@ -7,7 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
-from imagetest import LINUX_LAUNCHER, compile_echo, compile_hello, fake_launcher, icon_file_fixture, run_make_image
+from imagetest import (LINUX_LAUNCHER, compile_echo, compile_hello, fake_launcher, icon_file_fixture, jlink_runtime,
+                       run_make_image)
 from makeimage import stamp
 
 
@@ -23,9 +24,7 @@ class LinuxImageStartTest(unittest.TestCase):
         try:
             cls.plain_jar, cls.modular_jar = compile_hello(cls.tmp)
             cls.echo_jar = compile_echo(cls.tmp)
-            cls.runtime = cls.tmp / "runtime"
-            subprocess.run(["jlink", "--add-modules", "java.base", "--output", str(cls.runtime),
-                            "--strip-debug", "--no-header-files", "--no-man-pages"], check=True)
+            cls.runtime = jlink_runtime(cls.tmp / "runtime")
         except BaseException:
             shutil.rmtree(cls.tmp, ignore_errors=True)
             raise

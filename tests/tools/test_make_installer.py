@@ -186,6 +186,25 @@ class InstallerRefusalTest(InstallerTest):
         self.installer("--image", image, "--type", "msi", "--output", msi, "--replace")
         self.assertEqual(msi_properties(msi)["ProductName"], "Hello")
 
+    def test_replace_keeps_a_wix_source_that_make_installer_did_not_write(self):
+        image = self.windows_image()
+        msi, source = self.out / "Hello.msi", self.out / "Hello.wxs"
+        self.installer("--image", image, "--type", "msi", "--output", msi)
+        # The source make-installer wrote is replaced with its package.
+        self.installer("--image", image, "--type", "msi", "--output", msi, "--replace")
+        made = msi.read_bytes()
+        for what, write in (("a hand-written source", lambda: source.write_text("<?xml version=\"1.0\"?>\n<Wix/>\n")),
+                            ("a link to a source", lambda: source.symlink_to(self.tmp / "elsewhere.wxs"))):
+            with self.subTest(what):
+                source.unlink()
+                write()
+                result = run_installer("--image", image, "--type", "msi", "--output", msi, "--replace")
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(f"{source} exists and is no WiX source that make-installer wrote", result.stderr)
+                self.assertEqual(msi.read_bytes(), made)
+                self.assertEqual(sorted(p.name for p in self.out.iterdir()), ["Hello.msi", "Hello.wxs"])
+        self.assertEqual(os.readlink(source), str(self.tmp / "elsewhere.wxs"))
+
     def test_a_link_in_the_outputs_place_is_kept_without_replace(self):
         image = self.windows_image()
         for what, target in (("a link to nothing", "nowhere"), ("a link to a package", "elsewhere.msi")):

@@ -7,7 +7,7 @@ import tempfile
 import unittest
 import zipfile
 
-from imagetest import fake_launcher, run_make_image
+from imagetest import fake_launcher, jlink_runtime, run_make_image
 
 def split_line_end(head):
     """HEAD and an attribute in continuation lines whose last CR is byte 8191, so that its LF starts the
@@ -86,9 +86,7 @@ class ManifestTest(unittest.TestCase):
             subprocess.run(["javac", "--release", "9", "-d", str(cls.tmp / "classes"),
                             str(cls.tmp / "src" / "hello" / "Main.java")], check=True)
             cls.main_class = (cls.tmp / "classes" / "hello" / "Main.class").read_bytes()
-            cls.runtime = cls.tmp / "runtime"
-            subprocess.run(["jlink", "--add-modules", "java.base", "--output", str(cls.runtime), "--strip-debug",
-                            "--no-header-files", "--no-man-pages"], check=True)
+            cls.runtime = jlink_runtime(cls.tmp / "runtime")
             cls.java = cls.runtime / "bin" / "java"
             cls.launcher = fake_launcher(cls.tmp, "linux")
             (cls.tmp / "out").mkdir()

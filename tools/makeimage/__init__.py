@@ -21,5 +21,6 @@ whole), config (the configuration's text), binaries (PE and ELF headers),
 jars and manifest (JAR files, manifests, module-info.class), application (the
 inputs and what to start), java_runtime (the runtime and jlink), identity and
 icons (the Windows identity), launcher_exe (the launcher to copy), stamp and
-assemble (the image on disk).
+assemble (the image on disk); command and stopping (usage errors, the outcome
+and stopping signals), shared with make-installer.
 """

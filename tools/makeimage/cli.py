@@ -5,7 +5,7 @@ import sys
 
 from .common import ImageError, TARGETS
 from .assemble import make_image
-from .stopping import stop_on_signals
+from .command import ArgumentParser, run_tool
 
 
 EPILOG = """\
@@ -28,14 +28,6 @@ Exit codes: 0 done, 1 refused or failed (the message says why).
 """
 
 
-class ArgumentParser(argparse.ArgumentParser):
-    """Reports usage errors with exit code 1, like every other refusal of this tool."""
-
-    def error(self, message):
-        self.print_usage(sys.stderr)
-        self.exit(1, f"make-image: error: {message}\n")
-
-
 def parse_args(argv):
     parser = ArgumentParser(
         prog="make-image",
@@ -54,76 +46,74 @@ def parse_args(argv):
     add(parser, "--target", required=True, help="one of: " + ", ".join(TARGETS))
     add(parser, "--output", required=True, metavar="DIR", help="image root directory to create")
     add(parser, "--launcher", metavar="FILE",
-                        help="launcher executable to copy (default: build/<target>/bin/applauncher of this repository, "
-                             "else build/demo-<target>/bin/applauncher that make demo built, for linux; for "
-                             "Windows the variant that --ansi and --console select: "
-                             "applauncher-utf8.exe, applauncher.exe, applauncher-console-utf8.exe or "
-                             "applauncher-console.exe)")
+        help="launcher executable to copy (default: build/<target>/bin/applauncher of this repository, "
+             "else build/demo-<target>/bin/applauncher that make demo built, for linux; for "
+             "Windows the variant that --ansi and --console select: "
+             "applauncher-utf8.exe, applauncher.exe, applauncher-console-utf8.exe or "
+             "applauncher-console.exe)")
     add(parser, "--utf8", action="store_true",
-                        help="Windows only, the default: use the UTF-8 variant of the launcher, which hands the Java "
-                             "application every character of its arguments and paths whatever the system's code page "
-                             "(Windows 10 version 1903 or later; see docs/configuration.md)")
+        help="Windows only, the default: use the UTF-8 variant of the launcher, which hands the Java "
+             "application every character of its arguments and paths whatever the system's code page "
+             "(Windows 10 version 1903 or later; see docs/configuration.md)")
     add(parser, "--ansi", action="store_true",
-                        help="Windows only: use the launcher that keeps the system's code page (applauncher.exe), "
-                             "for applications that need the machine's old code page as their native encoding")
+        help="Windows only: use the launcher that keeps the system's code page (applauncher.exe), "
+             "for applications that need the machine's old code page as their native encoding")
     add(parser, "--console", action="store_true",
-                        help="Windows only: use the console variant of the launcher, for command-line applications: "
-                             "started from a console it is waited for and shows the application's output")
+        help="Windows only: use the console variant of the launcher, for command-line applications: "
+             "started from a console it is waited for and shows the application's output")
     identity = parser.add_argument_group(
         "the application's identity: written into a Windows executable, and kept in every image's stamp "
         "(.tarvik-image) for the installer step")
     add(identity, "--icon", metavar="FILE",
-                          help="the application's icon: a .ico file (any number of sizes) or a PNG image of at most "
-                               "256x256 pixels; kept in the image as app/.icon.ico or app/.icon.png, and on Windows "
-                               "the executable's icon (default: the launcher's icon)")
+        help="the application's icon: a .ico file (any number of sizes) or a PNG image of at most "
+             "256x256 pixels; kept in the image as app/.icon.ico or app/.icon.png, and on Windows "
+             "the executable's icon (default: the launcher's icon)")
     add(identity, "--app-version", metavar="VERSION",
-                          help="the application's version: one to four numbers 0-65535 joined by '.', optionally "
-                               "followed by a "
-                               "label (1.7.14-SNAPSHOT); the numbers make the fixed file and product version "
-                               "(1.7.14.0), the whole text their strings (default: 1.0)")
+        help="the application's version: one to four numbers 0-65535 joined by '.', optionally "
+             "followed by a label (1.7.14-SNAPSHOT); the numbers make the fixed file and product version "
+             "(1.7.14.0), the whole text their strings (default: 1.0)")
     add(identity, "--product-name", metavar="TEXT",
-                          help="ProductName of the version block (default: the --name)")
+        help="ProductName of the version block (default: the --name)")
     add(identity, "--vendor", metavar="TEXT", help="CompanyName of the version block")
     add(identity, "--description", metavar="TEXT",
-                          help="FileDescription of the version block, shown by Explorer and Task Manager "
-                               "(default: the --name)")
+        help="FileDescription of the version block, shown by Explorer and Task Manager "
+             "(default: the --name)")
     add(identity, "--copyright", metavar="TEXT", help="LegalCopyright of the version block")
     add(parser, "--jar", action="append", default=[], metavar="PATH",
-                        help="JAR file or module (file or directory) to copy into app/; repeatable")
+        help="JAR file or module (file or directory) to copy into app/; repeatable")
     main = parser.add_argument_group("what to start (exactly one)")
     add(main, "--main-jar", metavar="JAR",
-                      help="main JAR: the file name of a --jar, or a path to a JAR to copy as well")
+        help="main JAR: the file name of a --jar, or a path to a JAR to copy as well")
     add(main, "--main-class", metavar="CLASS", help="main class, for example hello.Main")
     add(main, "--main-module", metavar="MODULE[/CLASS]", help="main module")
     add(parser, "--class-path", action="append", default=[], metavar="ENTRY",
-                        help="class path entry; repeatable, in order")
+        help="class path entry; repeatable, in order")
     add(parser, "--module-path", action="append", default=[], metavar="ENTRY",
-                        help="module path entry; repeatable, in order")
+        help="module path entry; repeatable, in order")
     add(parser, "--java-option", action="append", default=[], metavar="OPTION",
-                        help="JVM option, one per use (--java-option -Xmx512m); repeatable. Written into the "
-                             "configuration as "
-                             "given, so its macros reach the launcher: $APPDIR, $BINDIR, $ROOTDIR, ${VAR} or $VAR "
-                             "of the environment; \\$ is a literal dollar and \\\\ one backslash "
-                             "(see docs/configuration.md)")
+        help="JVM option, one per use (--java-option -Xmx512m); repeatable. Written into the "
+             "configuration as given, so its macros reach the launcher: $APPDIR, $BINDIR, $ROOTDIR, ${VAR} or $VAR "
+             "of the environment; \\$ is a literal dollar and \\\\ one backslash "
+             "(see docs/configuration.md)")
     add(parser, "--argument", action="append", default=[], metavar="ARG",
-                        help="default application argument, one per use; used when the launcher gets none; repeatable; "
-                             "macros and escapes as for --java-option")
+        help="default application argument, one per use; used when the launcher gets none; repeatable; "
+             "macros and escapes as for --java-option")
     add(parser, "--splash", metavar="IMAGE", help="splash image to copy into app/")
     add(parser, "--package", metavar="NAME",
-                        help="package name for the per-user configuration directories (writes app/.package)")
+        help="package name for the per-user configuration directories (writes app/.package)")
     add(parser, "--no-restart", action="store_true",
-                        help="start the JVM in the first launcher process (win.norestart=true). Then on "
-                             "Windows a Java runtime that fails to start, writing its reason to a standard "
-                             "error that a launcher started from Explorer or a shortcut does not have, "
-                             "shows nothing at all; on Linux the libraries in app/ are not on "
-                             "LD_LIBRARY_PATH when the process starts, so the dependencies of a JNI "
-                             "library there are not found")
+        help="start the JVM in the first launcher process (win.norestart=true). Then on "
+             "Windows a Java runtime that fails to start, writing its reason to a standard "
+             "error that a launcher started from Explorer or a shortcut does not have, "
+             "shows nothing at all; on Linux the libraries in app/ are not on "
+             "LD_LIBRARY_PATH when the process starts, so the dependencies of a JNI "
+             "library there are not found")
     runtime = parser.add_mutually_exclusive_group()
     add(runtime, "--runtime", metavar="DIR", help="Java runtime image to copy into runtime/")
     add(runtime, "--jlink-modules", metavar="MODULES",
-                         help="make runtime/ with the installed JDK's jlink from these modules, the JDK's or the "
-                              "application's own (comma-separated, for example java.base,hello); for a Windows "
-                              "image give the Windows JDK's modules with --jmods")
+        help="make runtime/ with the installed JDK's jlink from these modules, the JDK's or the "
+             "application's own (comma-separated, for example java.base,hello); for a Windows "
+             "image give the Windows JDK's modules with --jmods")
     add(parser, "--jlink-option", action="append", default=[], metavar="OPTION",
         help="with --jlink-modules: an option for jlink, one per use (--jlink-option --compress=2); given, they "
              "replace make-image's own --strip-debug --no-header-files --no-man-pages")
@@ -157,15 +147,12 @@ def join_option_values(actions, argv):
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    stop_on_signals("make-image", "the output is left as it was")
-    try:
-        output = make_image(args)
-    except (ImageError, OSError) as error:
-        print(f"make-image: {error}", file=sys.stderr)
-        return 1
+    return run_tool("make-image", "the output is left as it was", ImageError, lambda: make_image(args),
+                    lambda output: report(args, output))
+
+
+def report(args, output):
     print(output)
     if args.runtime is None and args.jlink_modules is None:
-        runtime = "\\runtime" if TARGETS[args.target][0] else "/runtime"
         print(f"make-image: note: no runtime in the image; copy a Java runtime for {args.target} "
-              f"into {output}{runtime}", file=sys.stderr)
-    return 0
+              f"into {output}{TARGETS[args.target][1]}runtime", file=sys.stderr)

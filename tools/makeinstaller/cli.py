@@ -5,7 +5,7 @@ import os
 import pathlib
 import sys
 
-from makeimage.stopping import stop_on_signals
+from makeimage.command import ArgumentParser, run_tool
 
 from . import InstallerError, deb, image, msi, signing, wix
 
@@ -26,12 +26,6 @@ says why).
 """
 
 
-class ArgumentParser(argparse.ArgumentParser):
-    def error(self, message):
-        self.print_usage(sys.stderr)
-        self.exit(1, f"make-installer: error: {message}\n")
-
-
 def parse_args(argv):
     parser = ArgumentParser(prog="make-installer", allow_abbrev=False, epilog=EPILOG,
                             formatter_class=argparse.RawDescriptionHelpFormatter,
@@ -39,7 +33,8 @@ def parse_args(argv):
     parser.add_argument("--image", required=True, metavar="DIR", help="the image that tools/make-image made")
     parser.add_argument("--type", required=True, choices=("msi", "deb"), help="msi (Windows) or deb (Linux)")
     parser.add_argument("--output", required=True, metavar="FILE", help="the package file to write")
-    parser.add_argument("--replace", action="store_true", help="replace an existing output (and its .wxs)")
+    parser.add_argument("--replace", action="store_true",
+                        help="replace an existing output (and the .wxs that make-installer wrote beside it)")
     windows = parser.add_argument_group("MSI packages")
     windows.add_argument("--scope", choices=wix.SCOPES, default="per-machine",
                          help="per-machine (the default): under Program Files, for every user; per-user: under "
@@ -105,7 +100,12 @@ def make(args):
         raise InstallerError(f"the output {output.name} does not end in .msi")
     request = wix.Request(scope=args.scope, desktop_shortcut=args.desktop_shortcut,
                           associations=[wix.parse_association(a) for a in args.file_association])
-    check_output(output, args.replace, [output.with_suffix(".wxs")])
+    source = output.with_suffix(".wxs")
+    check_output(output, args.replace, [source])
+    # The package is replaced when asked, but a WiX source beside it may be the user's own.
+    if os.path.lexists(source) and not msi.made_source(source):
+        raise InstallerError(f"{source} exists and is no WiX source that make-installer wrote; move it away, "
+                             "or give another --output")
     signer = None
     if args.sign is not None:
         signer = signing.Signer(args.sign, signing.read_password(args.sign_password_env, args.sign_password_file),
@@ -116,12 +116,10 @@ def make(args):
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    stop_on_signals("make-installer", "nothing was written")
-    try:
-        written = make(args)
-    except (InstallerError, OSError) as error:
-        print(f"make-installer: {error}", file=sys.stderr)
-        return 1
+    return run_tool("make-installer", "nothing was written", InstallerError, lambda: make(args),
+                    report)
+
+
+def report(written):
     for path in written:
         print(path)
-    return 0

@@ -8,6 +8,8 @@ import shutil
 import struct
 import tempfile
 
+from makeimage import binaries
+
 from . import InstallerError, tools
 
 # ELF machine numbers and the Debian architecture of each (64-bit little-endian programs).
@@ -40,12 +42,12 @@ def debian_version(text):
 
 
 def architecture(path):
-    head = path.read_bytes()[:20]
-    if head[:4] != b"\x7fELF":
+    kind = binaries.elf_kind(path)
+    if kind is None:
         raise InstallerError(f"the launcher {path.name} is not a Linux (ELF) program")
-    if head[4] != 2 or head[5] != 1:
+    elf_class, byte_order, machine = kind
+    if elf_class != 2 or byte_order != 1:
         raise InstallerError(f"the launcher {path.name} is not a 64-bit little-endian program")
-    machine = struct.unpack_from("<H", head, 18)[0]
     if machine not in ARCHITECTURES:
         raise InstallerError(f"the launcher {path.name} is for ELF machine {machine}, which has no Debian "
                              "architecture here")

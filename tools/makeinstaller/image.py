@@ -4,12 +4,10 @@ import dataclasses
 import os
 import pathlib
 
-from . import InstallerError
+from makeimage.common import TARGETS
+from makeimage.stamp import STAMP_NAME as STAMP, TOOL
 
-STAMP = ".tarvik-image"
-TARGETS = ("linux", "windows-x64", "windows-arm64")
-KEYS = ("tool", "name", "target", "launcher", "version", "product-name", "vendor", "description",
-        "copyright", "icon")
+from . import InstallerError
 
 
 @dataclasses.dataclass
@@ -76,8 +74,8 @@ def read(root):
         raise InstallerError(f"{root} is not an image: its {STAMP} is not UTF-8 text") from None
     except InstallerError as error:
         raise InstallerError(f"{root} is not an image: {error}") from None
-    if values.get("tool") != "make-image":
-        raise InstallerError(f"{root} is not an image: its {STAMP} does not say tool=make-image")
+    if values.get("tool") != TOOL:
+        raise InstallerError(f"{root} is not an image: its {STAMP} does not say tool={TOOL}")
     missing = [k for k in ("name", "target", "launcher", "version") if not values.get(k)]
     if missing:
         raise InstallerError(f"{root} is not an image: its {STAMP} lacks " + ", ".join(missing))

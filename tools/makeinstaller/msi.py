@@ -7,8 +7,21 @@ import tempfile
 
 from . import InstallerError, arm64, tools, wix
 
-SOURCE_NOTE = ("<!-- Made by tools/make-installer from the image {root}. File sources are relative to the "
-               "image's root; wixl -a x64 builds it there{arm64}. -->\n")
+# The note starts the WiX source's second line, after the XML declaration.
+SOURCE_MARK = "<!-- Made by tools/make-installer from the image "
+SOURCE_NOTE = (SOURCE_MARK + "{root}. File sources are relative to the image's root; wixl -a x64 builds it "
+               "there{arm64}. -->\n")
+# More than the declaration and the note take.
+SOURCE_HEAD_SIZE = 4096
+
+
+def made_source(path):
+    """Whether PATH is a WiX source that make-installer wrote: a regular file whose second line is its note."""
+    if path.is_symlink() or not path.is_file():
+        return False
+    with open(path, "rb") as file:
+        lines = file.read(SOURCE_HEAD_SIZE).decode("utf-8", errors="replace").split("\n")
+    return len(lines) > 1 and lines[1].startswith(SOURCE_MARK)
 
 
 def stage(image, directory, signer):
