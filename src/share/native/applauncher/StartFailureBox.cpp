@@ -3,6 +3,7 @@
 #include "StartFailureBox.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "FileUtils.h"
 #include "PlatformConventions.h"
@@ -12,7 +13,9 @@ namespace StartFailureBox {
 
 namespace {
 
-using CapturedText::startsWith;
+bool startsWith(const WideString& text, std::wstring_view prefix) {
+    return tstrings::hasPrefix(text, prefix, tstrings::EXACT);
+}
 
 WideString quoted(const WideString& path) {
     return L"\"" + path + L"\"";
