@@ -258,11 +258,11 @@ std::vector<WideString> jvmLines(const std::string& captured, const std::string&
         isHeadline);
 }
 
-WideString compose(const WideString& launcherPart, const std::string& captured,
-                   const std::string& launcherLine) {
+namespace {
+
+// The launcher's part, then after an empty line the Java runtime's lines, if any.
+WideString joined(const WideString& launcherPart, const std::vector<WideString>& lines) {
     WideString text = launcherPart;
-    const std::vector<WideString> lines =
-        jvmLines(captured, launcherLine, jvmLineBudget(launcherPart));
     if (!lines.empty()) {
         text += L"\n";
     }
@@ -270,6 +270,13 @@ WideString compose(const WideString& launcherPart, const std::string& captured,
         text += L"\n" + line;
     }
     return text;
+}
+
+} // namespace
+
+WideString compose(const WideString& launcherPart, const std::string& captured,
+                   const std::string& launcherLine) {
+    return joined(launcherPart, jvmLines(captured, launcherLine, jvmLineBudget(launcherPart)));
 }
 
 StartFacts startFactsOf(const StringArray& jvmArguments, const WideString& cfgFile) {
@@ -335,10 +342,12 @@ std::optional<WideString> boxAfterChild(const ChildEnd& end, const StartFacts& f
     if (end.report && end.report->state == ChildReport::State::Failed) {
         const ChildReport& report = *end.report;
         const WideString withoutLines = launcherPart(report.failure, report.message, launcherPath);
+        // The lines may change the words of the first line but not the number of
+        // lines of the part: the budget found without them holds, and the lines
+        // are fitted once.
         const std::vector<WideString> lines =
             jvmLines(output, report.standardErrorLine, jvmLineBudget(withoutLines));
-        return compose(launcherPart(report.failure, report.message, launcherPath, lines), output,
-                       report.standardErrorLine);
+        return joined(launcherPart(report.failure, report.message, launcherPath, lines), lines);
     }
     if (end.exitCode == 0) {
         return std::nullopt;
