@@ -316,9 +316,9 @@ std::optional<StartFailure> runtimeRefusalIn(const std::vector<WideString>& line
         return notCreated;
     }
     for (const WideString& line : lines) {
-        const WideString jar = line.substr(0, 32) == L"Error: Unable to access jarfile "
-                                   ? line.substr(32)
-                                   : WideString();
+        const std::wstring_view jarPrefix = L"Error: Unable to access jarfile ";
+        const WideString jar =
+            startsWith(line, jarPrefix) ? line.substr(jarPrefix.size()) : WideString();
         if (!jar.empty()) {
             return refusal(StartFailure::Kind::MainJarMissing, jar, WideString());
         }
