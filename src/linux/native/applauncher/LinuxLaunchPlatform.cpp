@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ErrorHandling.h"
@@ -58,10 +57,10 @@ bool holdsJvmLibrary(const std::string& directory) {
 
 // An entry counts when its text holds "lib/server" or "lib/client" and it holds a
 // libjvm.so.
-bool namesAJvmDirectory(std::wstring_view entry) {
-    return (entry.find(L"lib/server") != std::wstring_view::npos ||
-            entry.find(L"lib/client") != std::wstring_view::npos) &&
-           holdsJvmLibrary(tstrings::encodeAnsi(WideString(entry)));
+bool namesAJvmDirectory(const WideString& entry) {
+    return (entry.find(L"lib/server") != WideString::npos ||
+            entry.find(L"lib/client") != WideString::npos) &&
+           FileUtils::pathExists(FileUtils::joinPath(entry, L"libjvm.so"));
 }
 
 struct DirectoryTraits : NullMeansNoneTraits<DIR*> {
@@ -120,14 +119,8 @@ WideString chosenJvmDirectory(const Jvm& jvm) {
 
 bool javaRuntimeRunsTheProgramAgain(const Jvm& jvm) {
     const WideString list = SysInfo::envVariableOrDefault(L"LD_LIBRARY_PATH", L"");
-    const std::wstring_view entries = list;
-    bool namesAJvm = false;
-    for (size_t start = 0; !namesAJvm && start <= entries.size();) {
-        const size_t end = std::min(entries.find(L':', start), entries.size());
-        namesAJvm = namesAJvmDirectory(entries.substr(start, end - start));
-        start = end + 1;
-    }
-    if (!namesAJvm) {
+    const StringArray entries = tstrings::splitOn(list, FileUtils::pathListSeparator());
+    if (std::none_of(entries.begin(), entries.end(), namesAJvmDirectory)) {
         return false;
     }
     const WideString chosen = chosenJvmDirectory(jvm);

@@ -119,10 +119,6 @@ bool startsALine(const std::string& text, size_t at) {
 
 } // namespace
 
-bool startsWith(const WideString& text, const wchar_t* prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
-
 std::vector<WideString> lines(const std::string& captured) {
     std::vector<WideString> lines;
     bool utf16 = false;

@@ -31,6 +31,4 @@ std::vector<WideString> fitted(const std::vector<WideString>& all, size_t budget
 // when there were more), joined by "\n".
 WideString boundedText(const std::string& bytes, size_t maxLines);
 
-bool startsWith(const WideString& text, const wchar_t* prefix);
-
 } // namespace CapturedText

@@ -70,6 +70,9 @@ public:
     // (readProperty).
     static CfgFile load(const WideString& path);
 
+    // The file that load read.
+    const WideString& filePath() const { return path; }
+
     // The properties of the section, or an empty set that lives as long as this
     // object when the file had no such section.
     const Properties& getProperties(const SectionName& section) const;

@@ -99,8 +99,6 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
     plan.jvm = launcher.createJvmLauncher(*plan.cfg);
     if (plan.restart) {
         plan.restartProgram = LaunchPlatform::restartProgramOf(launcherPath);
-        // For the words of a box about the restarted instance's start.
-        plan.cfgFilePath = launcher.getCfgFilePath();
     }
     return plan;
 }
@@ -112,7 +110,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args, LaunchOb
         SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
         plan.jvm->applyEnvironment();
         const StartFailureBox::StartFacts facts =
-            StartFailureBox::startFactsOf(plan.jvm->arguments(), plan.cfgFilePath);
+            StartFailureBox::startFactsOf(plan.jvm->arguments(), plan.cfg->filePath());
         plan.jvm.reset();
         LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args, facts, observer);
     }

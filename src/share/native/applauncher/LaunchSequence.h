@@ -34,8 +34,6 @@ struct LaunchPlan {
     WideString restartProgram;
     // The JVM start, made on both paths: a restart applies its environment first.
     std::unique_ptr<Jvm> jvm;
-    // The configuration file that the launch read; found for a restart only.
-    WideString cfgFilePath;
 };
 
 // The process id that a restarted instance finds in its restart mark when its

@@ -3,6 +3,7 @@
 #include "StartFailureBox.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "FileUtils.h"
 #include "PlatformConventions.h"
@@ -12,7 +13,9 @@ namespace StartFailureBox {
 
 namespace {
 
-using CapturedText::startsWith;
+bool startsWith(const WideString& text, std::wstring_view prefix) {
+    return tstrings::hasPrefix(text, prefix, tstrings::EXACT);
+}
 
 WideString quoted(const WideString& path) {
     return L"\"" + path + L"\"";
@@ -255,11 +258,11 @@ std::vector<WideString> jvmLines(const std::string& captured, const std::string&
         isHeadline);
 }
 
-WideString compose(const WideString& launcherPart, const std::string& captured,
-                   const std::string& launcherLine) {
+namespace {
+
+// The launcher's part, then after an empty line the Java runtime's lines, if any.
+WideString joined(const WideString& launcherPart, const std::vector<WideString>& lines) {
     WideString text = launcherPart;
-    const std::vector<WideString> lines =
-        jvmLines(captured, launcherLine, jvmLineBudget(launcherPart));
     if (!lines.empty()) {
         text += L"\n";
     }
@@ -267,6 +270,13 @@ WideString compose(const WideString& launcherPart, const std::string& captured,
         text += L"\n" + line;
     }
     return text;
+}
+
+} // namespace
+
+WideString compose(const WideString& launcherPart, const std::string& captured,
+                   const std::string& launcherLine) {
+    return joined(launcherPart, jvmLines(captured, launcherLine, jvmLineBudget(launcherPart)));
 }
 
 StartFacts startFactsOf(const StringArray& jvmArguments, const WideString& cfgFile) {
@@ -306,9 +316,9 @@ std::optional<StartFailure> runtimeRefusalIn(const std::vector<WideString>& line
         return notCreated;
     }
     for (const WideString& line : lines) {
-        const WideString jar = line.substr(0, 32) == L"Error: Unable to access jarfile "
-                                   ? line.substr(32)
-                                   : WideString();
+        const std::wstring_view jarPrefix = L"Error: Unable to access jarfile ";
+        const WideString jar =
+            startsWith(line, jarPrefix) ? line.substr(jarPrefix.size()) : WideString();
         if (!jar.empty()) {
             return refusal(StartFailure::Kind::MainJarMissing, jar, WideString());
         }
@@ -332,10 +342,12 @@ std::optional<WideString> boxAfterChild(const ChildEnd& end, const StartFacts& f
     if (end.report && end.report->state == ChildReport::State::Failed) {
         const ChildReport& report = *end.report;
         const WideString withoutLines = launcherPart(report.failure, report.message, launcherPath);
+        // The lines may change the words of the first line but not the number of
+        // lines of the part: the budget found without them holds, and the lines
+        // are fitted once.
         const std::vector<WideString> lines =
             jvmLines(output, report.standardErrorLine, jvmLineBudget(withoutLines));
-        return compose(launcherPart(report.failure, report.message, launcherPath, lines), output,
-                       report.standardErrorLine);
+        return joined(launcherPart(report.failure, report.message, launcherPath, lines), lines);
     }
     if (end.exitCode == 0) {
         return std::nullopt;

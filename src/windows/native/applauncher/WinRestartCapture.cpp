@@ -38,10 +38,6 @@ bool isUtf8Continuation(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-} // namespace
-
-namespace {
-
 bool isUsable(DWORD standardHandle) {
     const HANDLE handle = GetStdHandle(standardHandle);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {

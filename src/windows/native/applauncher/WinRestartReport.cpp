@@ -42,22 +42,16 @@ constexpr size_t pathLimit = 32767;
 // The most codes a failure carries that the waiting launcher takes.
 constexpr std::uint32_t codeLimit = 16;
 
+// The report's section, mapped for as long as the object lives.
 class MappedView {
 public:
     explicit MappedView(HANDLE section)
         : view(MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, FailureReport::size)) {}
-    ~MappedView() {
-        if (view) {
-            UnmapViewOfFile(view);
-        }
-    }
-    MappedView(const MappedView&) = delete;
-    MappedView& operator=(const MappedView&) = delete;
 
-    char* bytes() const { return static_cast<char*>(view); }
+    char* bytes() const { return static_cast<char*>(view.get()); }
 
 private:
-    void* view;
+    ScopedMappedView view;
 };
 
 WideString handleNumber(HANDLE handle) {

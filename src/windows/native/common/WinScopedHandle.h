@@ -52,6 +52,13 @@ struct WindowTraits : NullMeansNoneTraits<HWND> {
     }
 };
 
+// A view of a file mapping, from MapViewOfFile.
+struct MappedViewTraits : NullMeansNoneTraits<void*> {
+    static void close(void* view) noexcept {
+        WinScopedHandleDetail::keepingLastError([view] { UnmapViewOfFile(view); });
+    }
+};
+
 // A search of FindFirstFileW; INVALID_HANDLE_VALUE means "none".
 struct FindHandleTraits {
     using Value = HANDLE;
@@ -67,3 +74,4 @@ using ScopedFindHandle = ScopedResource<FindHandleTraits>;
 template <class T> using ScopedLocalMemory = ScopedResource<LocalMemoryTraits<T>>;
 using ScopedModule = ScopedResource<ModuleTraits>;
 using ScopedWindow = ScopedResource<WindowTraits>;
+using ScopedMappedView = ScopedResource<MappedViewTraits>;
