@@ -18,11 +18,16 @@ TEST(WinSysInfo, SystemDirectoryHasNoTrailingSeparator) {
     EXPECT_TRUE(FileUtils::pathExists(FileUtils::joinPath(directory, L"kernel32.dll")));
 }
 
-// The short (8.3) alias that the file system gives the file, or empty.
-WideString shortAliasOf(const WideString& path) {
+// The short (8.3) alias that the file system gives the file, or empty; `why` tells
+// what the call answered, for the message of a test that finds none.
+WideString shortAliasOf(const WideString& path, std::string& why) {
     wchar_t alias[MAX_PATH] = {};
     const DWORD length = GetShortPathNameW(path.c_str(), alias, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? WideString(alias, length) : WideString();
+    const DWORD error = GetLastError();
+    const WideString found = length > 0 && length < MAX_PATH ? WideString(alias, length) : WideString();
+    why = "GetShortPathNameW gave " + std::to_string(length) + " (error " + std::to_string(error) +
+          "): " + tstrings::encodeUtf8(found);
+    return found;
 }
 
 TEST(WinSysInfo, ShortAliasesInAPathBecomeTheirOwnNames) {
@@ -30,8 +35,9 @@ TEST(WinSysInfo, ShortAliasesInAPathBecomeTheirOwnNames) {
     const WideString launcher =
         dir.write(L"A Directory With A Long Name\\A Launcher With A Long Name.exe", "MZ");
     const WideString tilde = dir.write(L"my~dir\\my~app.exe", "MZ");
-    const WideString alias = shortAliasOf(launcher);
-    ASSERT_NE(alias.find(L'~'), WideString::npos) << "no 8.3 alias here";
+    std::string why;
+    const WideString alias = shortAliasOf(launcher, why);
+    ASSERT_NE(alias.find(L'~'), WideString::npos) << "no 8.3 alias here; " << why;
     const WideString aliasDirectory = FileUtils::parentPath(alias);
     ASSERT_NE(FileUtils::lastComponent(aliasDirectory).find(L'~'), WideString::npos)
         << "no 8.3 alias of the directory here";
