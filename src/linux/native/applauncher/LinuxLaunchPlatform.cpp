@@ -258,7 +258,7 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
     argv.push_back(nullptr);
     LOG_TRACE(L"execv(" << launcherPath << L")");
     execv(path.c_str(), argv.data());
-    JP_THROW_SYS_ERROR(execv, L"execv(" << launcherPath << L") failed");
+    JP_THROW_SYS_CALL_FAILED_ARGS(execv, launcherPath);
 }
 
 // execv keeps the process, and its id, for the restarted launcher.

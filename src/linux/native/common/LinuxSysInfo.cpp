@@ -39,7 +39,7 @@ WideString readLink(const char* link) {
     for (;;) {
         const ssize_t length = readlink(link, &buffer[0], buffer.size());
         if (length < 0) {
-            JP_THROW_SYS_ERROR(readlink, L"readlink(" << link << L") failed");
+            JP_THROW_SYS_CALL_FAILED_ARGS(readlink, link);
         }
         if (static_cast<size_t>(length) < buffer.size()) {
             buffer.resize(static_cast<size_t>(length));
@@ -107,7 +107,7 @@ template <class Arg> StringArray decodeArgs(const Arg* begin, const Arg* end, si
 Dl_info launcherModule() {
     Dl_info info;
     if (dladdr(reinterpret_cast<const void*>(&getCurrentModuleHandle), &info) == 0) {
-        JP_THROW_SYS_ERROR(dladdr, L"dladdr() failed");
+        JP_THROW_SYS_CALL_FAILED(dladdr);
     }
     return info;
 }
@@ -157,13 +157,13 @@ bool hasEnvVariable(const WideString& name) {
 
 void setEnvVariable(const WideString& name, const WideString& value) {
     if (setenv(tstrings::encodeAnsi(name).c_str(), tstrings::encodeAnsi(value).c_str(), 1) != 0) {
-        JP_THROW_SYS_ERROR(setenv, L"setenv(" << name << L", " << value << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(setenv, name << L", " << value);
     }
 }
 
 void unsetEnvVariable(const WideString& name) {
     if (unsetenv(tstrings::encodeAnsi(name).c_str()) != 0) {
-        JP_THROW_SYS_ERROR(unsetenv, L"unsetenv(" << name << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(unsetenv, name);
     }
 }
 

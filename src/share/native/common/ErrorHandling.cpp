@@ -114,7 +114,7 @@ std::string makeMessage(const std::string& message, const char* label, const voi
 SysError::SysError(const WideString& message, const void* function, ErrorCode code,
                    const char* label)
     : std::runtime_error(makeMessage(errorMessageText(message), label, function, code)),
-      errorCode(code) {}
+      errorCode(code), failedFunction(function) {}
 
 SysError SysError::describedBy(const WideString& message, ErrorCode code,
                                const std::string& description, const char* label) {

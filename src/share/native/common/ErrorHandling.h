@@ -91,13 +91,16 @@ public:
 
     // The code the failed call left (GetLastError on Windows, errno on Linux).
     ErrorCode code() const noexcept { return errorCode; }
+    // The address of the failed function; null when none was named.
+    const void* function() const noexcept { return failedFunction; }
 
 private:
     struct ComposedText {};
     SysError(ComposedText, const std::string& text, ErrorCode code)
-        : std::runtime_error(text), errorCode(code) {}
+        : std::runtime_error(text), errorCode(code), failedFunction(nullptr) {}
 
     ErrorCode errorCode;
+    const void* failedFunction;
 };
 
 // The codes of the system errors in `error` and in the errors nested in it
@@ -157,6 +160,21 @@ std::string errorMessageText(const WideString& message);
             ::SysError(jpMessage_.str(), ::systemFunctionAddress(systemFunction), jpCode_),        \
             JP_SOURCE_POSITION);                                                                   \
     } while (false)
+
+// Raises JpError<SysError> for a system call that just failed, named once: the
+// message is the name as written and "() failed" ("CreateEvent() failed"), the
+// address is what the name stands for. `#` takes the name before the headers'
+// macros replace it, so with UNICODE (which the Windows build defines) the
+// generic name CreateEvent names the function CreateEventW and the message keeps
+// "CreateEvent".
+#define JP_THROW_SYS_CALL_FAILED(systemFunction)                                                   \
+    JP_THROW_SYS_ERROR(systemFunction, #systemFunction L"() failed")
+
+// The same with the call's arguments in the message, `arguments` being anything a
+// MessageText takes: JP_THROW_SYS_CALL_FAILED_ARGS(readlink, link) gives
+// "readlink(/proc/self/exe) failed".
+#define JP_THROW_SYS_CALL_FAILED_ARGS(systemFunction, arguments)                                   \
+    JP_THROW_SYS_ERROR(systemFunction, #systemFunction L"(" << arguments << L") failed")
 
 // Raises JpError<SysError> for a call that just failed and describes the failure
 // itself; the error code is read first, then `description` is evaluated.

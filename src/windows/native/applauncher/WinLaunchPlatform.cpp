@@ -36,7 +36,7 @@ bool hasConsole() {
 ScopedHandle createKillOnCloseJob() {
     ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
     if (!job) {
-        JP_THROW_SYS_ERROR(CreateJobObjectW, L"CreateJobObject() failed");
+        JP_THROW_SYS_CALL_FAILED(CreateJobObject);
     }
     // The child ends when the job's last handle closes, with the launcher; the
     // processes that the child starts leave the job and live on.
@@ -45,7 +45,7 @@ ScopedHandle createKillOnCloseJob() {
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits,
                                  sizeof(limits))) {
-        JP_THROW_SYS_ERROR(SetInformationJobObject, L"SetInformationJobObject() failed");
+        JP_THROW_SYS_CALL_FAILED(SetInformationJobObject);
     }
     return job;
 }

@@ -29,7 +29,7 @@ WideString uniquePipeName() {
 ScopedHandle createEvent() {
     ScopedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event) {
-        JP_THROW_SYS_ERROR(CreateEventW, L"CreateEvent() failed");
+        JP_THROW_SYS_CALL_FAILED(CreateEvent);
     }
     return event;
 }
@@ -75,18 +75,18 @@ ChildErrorCapture::ChildErrorCapture()
         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
         pipeBufferBytes, 0, nullptr));
     if (!readEnd) {
-        JP_THROW_SYS_ERROR(CreateNamedPipeW, L"CreateNamedPipe(" << name << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(CreateNamedPipe, name);
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     writeEnd.reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!writeEnd) {
-        JP_THROW_SYS_ERROR(CreateFileW, L"CreateFile(" << name << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(CreateFile, name);
     }
     // Last: once it runs, the drain thread uses this object until it is stopped.
     drainer.reset(CreateThread(nullptr, 0, &ChildErrorCapture::drain, this, 0, nullptr));
     if (!drainer) {
-        JP_THROW_SYS_ERROR(CreateThread, L"CreateThread() failed");
+        JP_THROW_SYS_CALL_FAILED(CreateThread);
     }
     LOG_TRACE(L"Standard error of the restarted launcher goes to " << name);
 }

@@ -64,7 +64,7 @@ void keepChildHandle(HANDLE child) {
     HANDLE own = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), child, GetCurrentProcess(), &own, SYNCHRONIZE, FALSE,
                          0)) {
-        JP_THROW_SYS_ERROR(DuplicateHandle, L"DuplicateHandle() failed");
+        JP_THROW_SYS_CALL_FAILED(DuplicateHandle);
     }
     waitedChild = own;
 }
@@ -92,7 +92,7 @@ void outliveChild(HANDLE child) {
     // In place of the ignore flag of SetConsoleCtrlHandler(NULL, TRUE): that one
     // covers Ctrl+C alone, and every other event would end this process at once.
     if (!SetConsoleCtrlHandler(&onConsoleEvent, TRUE)) {
-        JP_THROW_SYS_ERROR(SetConsoleCtrlHandler, L"SetConsoleCtrlHandler() failed");
+        JP_THROW_SYS_CALL_FAILED(SetConsoleCtrlHandler);
     }
     askToBeEndedAfterTheApplication();
 }

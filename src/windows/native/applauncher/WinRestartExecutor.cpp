@@ -81,7 +81,7 @@ void endChild(HANDLE process, DWORD processId) {
     LOG_TRACE(L"TerminateProcess(PID=" << processId << L")");
     if (!ended) {
         SetLastError(error);
-        JP_THROW_SYS_ERROR(TerminateProcess, L"TerminateProcess(PID=" << processId << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(TerminateProcess, L"PID=" << processId);
     }
 }
 
@@ -222,7 +222,7 @@ ScopedHandle Executor::startProcess(ScopedHandle* threadSlot) const {
     if (jobObject) {
         LOG_TRACE(L"AssignProcessToJobObject(PID=" << processId << L")");
         if (!AssignProcessToJobObject(jobObject, process.get())) {
-            JP_THROW_SYS_ERROR(AssignProcessToJobObject, L"AssignProcessToJobObject() failed");
+            JP_THROW_SYS_CALL_FAILED(AssignProcessToJobObject);
         }
     }
     if (processCreatedCallback) {
@@ -244,16 +244,16 @@ int Executor::execAndWaitForExit(const WaitHandOver& handOver) const {
     if (suspended) {
         LOG_TRACE(L"ResumeThread()");
         if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-            JP_THROW_SYS_ERROR(ResumeThread, L"ResumeThread() failed");
+            JP_THROW_SYS_CALL_FAILED(ResumeThread);
         }
     }
     const WaitForChild wait = [&process]() -> int {
         if (WaitForSingleObject(process.get(), INFINITE) == WAIT_FAILED) {
-            JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+            JP_THROW_SYS_CALL_FAILED(WaitForSingleObject);
         }
         DWORD exitCode = 0;
         if (!GetExitCodeProcess(process.get(), &exitCode)) {
-            JP_THROW_SYS_ERROR(GetExitCodeProcess, L"GetExitCodeProcess() failed");
+            JP_THROW_SYS_CALL_FAILED(GetExitCodeProcess);
         }
         const DWORD processId = GetProcessId(process.get());
         if (processId == 0) {

@@ -69,7 +69,7 @@ private:
         const std::lock_guard<std::mutex> lock(postGuard);
         // WM_QUIT goes to the thread that owns the window, the waiting one.
         if (!loopLeft && !PostMessageW(window, WM_QUIT, 0, 0)) {
-            JP_THROW_SYS_ERROR(PostMessageW, L"PostMessage(WM_QUIT) failed");
+            JP_THROW_SYS_CALL_FAILED_ARGS(PostMessage, L"WM_QUIT");
         }
     }
 
@@ -96,7 +96,7 @@ void pumpMessages(const WindowSystem& windows, HWND window) {
     for (BOOL got = windows.getMessage(&message, window, 0, 0); got != 0;
          got = windows.getMessage(&message, window, 0, 0)) {
         if (got == -1) {
-            JP_THROW_SYS_ERROR(GetMessageW, L"GetMessage() failed");
+            JP_THROW_SYS_CALL_FAILED(GetMessage);
         }
         TranslateMessage(&message);
         DispatchMessageW(&message);
@@ -105,7 +105,7 @@ void pumpMessages(const WindowSystem& windows, HWND window) {
 
 void joinWorker(HANDLE thread) {
     if (WaitForSingleObject(thread, INFINITE) == WAIT_FAILED) {
-        JP_THROW_SYS_ERROR(WaitForSingleObject, L"WaitForSingleObject() failed");
+        JP_THROW_SYS_CALL_FAILED(WaitForSingleObject);
     }
 }
 

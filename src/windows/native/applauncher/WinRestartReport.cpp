@@ -98,11 +98,10 @@ std::unique_ptr<FailureReport> FailureReport::create() {
         ScopedHandle section(CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE,
                                                 0, size, nullptr));
         if (!section) {
-            JP_THROW_SYS_ERROR(CreateFileMappingW, L"CreateFileMapping() failed");
+            JP_THROW_SYS_CALL_FAILED(CreateFileMapping);
         }
         if (!SetEnvironmentVariableW(variable, handleNumber(section.get()).c_str())) {
-            JP_THROW_SYS_ERROR(SetEnvironmentVariableW,
-                               L"SetEnvironmentVariable(" << variable << L") failed");
+            JP_THROW_SYS_CALL_FAILED_ARGS(SetEnvironmentVariable, variable);
         }
         LOG_TRACE(L"Failure report of the restarted launcher in section "
                   << handleNumber(section.get()));

@@ -13,7 +13,7 @@ namespace {
 HMODULE loadLibrary(const WideString& path) {
     const HMODULE handle = LoadLibraryW(path.c_str());
     if (!handle) {
-        JP_THROW_SYS_ERROR(LoadLibraryW, L"LoadLibraryW(" << path << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(LoadLibraryW, path);
     }
     return handle;
 }
@@ -26,7 +26,7 @@ Dll::Dll(const Dll& other) : path(other.path) {
     HMODULE module = nullptr;
     // Flags 0: the module's reference count goes up, as a load would do.
     if (!GetModuleHandleExW(0, path.c_str(), &module)) {
-        JP_THROW_SYS_ERROR(GetModuleHandleExW, L"GetModuleHandleExW(" << path << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(GetModuleHandleExW, path);
     }
     handle.reset(module);
 }
@@ -39,9 +39,7 @@ void Dll::HandleTraits::close(Handle handle) noexcept {
 void* Dll::getFunction(const std::string& name, bool raiseIfMissing) const {
     const FARPROC address = GetProcAddress(static_cast<HMODULE>(handle.get()), name.c_str());
     if (!address && raiseIfMissing) {
-        JP_THROW_SYS_ERROR(GetProcAddress, L"GetProcAddress(" << path << L", "
-                                                              << tstrings::decodeUtf8(name)
-                                                              << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(GetProcAddress, path << L", " << tstrings::decodeUtf8(name));
     }
     return reinterpret_cast<void*>(address);
 }

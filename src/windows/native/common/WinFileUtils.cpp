@@ -153,7 +153,7 @@ WideString toAbsolutePath(const WideString& path) {
             return GetCurrentDirectoryW(size, buffer);
         };
         if (!queryPath(currentDirectory, result)) {
-            JP_THROW_SYS_ERROR(GetCurrentDirectoryW, L"GetCurrentDirectory() failed");
+            JP_THROW_SYS_CALL_FAILED(GetCurrentDirectory);
         }
         return result;
     }
@@ -161,7 +161,7 @@ WideString toAbsolutePath(const WideString& path) {
         return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
     };
     if (!queryPath(fullPath, result)) {
-        JP_THROW_SYS_ERROR(GetFullPathNameW, L"GetFullPathName(" << path << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(GetFullPathName, path);
     }
     return result;
 }

@@ -5,6 +5,12 @@
 #error "WinHeaders.h is for Windows builds only"
 #endif
 
+// The launcher calls the wide functions, and its system errors name them by the
+// generic names (CreateEvent) that stand for the wide ones only with UNICODE.
+#ifndef UNICODE
+#error "the Windows build defines UNICODE"
+#endif
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif

@@ -61,8 +61,7 @@ WideString getEnvVariableImpl(const WideString& name, bool* notSet) {
                 *notSet = true;
                 return WideString();
             }
-            JP_THROW_SYS_ERROR(GetEnvironmentVariableW,
-                               L"GetEnvironmentVariable(" << name << L") failed");
+            JP_THROW_SYS_CALL_FAILED_ARGS(GetEnvironmentVariable, name);
         }
     }
     if (notSet) {
@@ -163,16 +162,14 @@ bool hasEnvVariable(const WideString& name) {
 
 void setEnvVariable(const WideString& name, const WideString& value) {
     if (!SetEnvironmentVariableW(name.c_str(), value.c_str())) {
-        JP_THROW_SYS_ERROR(SetEnvironmentVariableW,
-                           L"SetEnvironmentVariable(" << name << L", " << value << L") failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(SetEnvironmentVariable, name << L", " << value);
     }
 }
 
 void unsetEnvVariable(const WideString& name) {
     if (!SetEnvironmentVariableW(name.c_str(), nullptr) &&
         GetLastError() != ERROR_ENVVAR_NOT_FOUND) {
-        JP_THROW_SYS_ERROR(SetEnvironmentVariableW,
-                           L"SetEnvironmentVariable(" << name << L", NULL) failed");
+        JP_THROW_SYS_CALL_FAILED_ARGS(SetEnvironmentVariable, name << L", NULL");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorHandlingDetail.h"
+#include "LastSystemError.h"
 
 namespace {
 
@@ -69,6 +70,85 @@ TEST(JpError, NulInAMessageShowsAndEndsNothing) {
         EXPECT_EQ(std::string(error.plainMessage()).rfind("open(" + shown + ") failed. ", 0), 0u)
             << error.plainMessage();
     }
+}
+
+// A stand-in for a system function: it fails as one does, leaving its code as the
+// platform's last error.
+constexpr SysError::ErrorCode fakeCallCode = 5;
+int fakeSystemCall() {
+    test::setLastSystemError(fakeCallCode);
+    return -1;
+}
+
+// A text whose making leaves another last error, as any call might.
+const wchar_t* textThatOverwritesTheLastError() {
+    test::setLastSystemError(2);
+    return L"x";
+}
+
+struct RaisedSysError {
+    std::string message;
+    const void* function = nullptr;
+    SysError::ErrorCode code = 0;
+};
+
+template <class Raise> RaisedSysError raisedBy(Raise raise) {
+    try {
+        raise();
+    } catch (const JpError<SysError>& error) {
+        return {error.plainMessage(), error.function(), error.code()};
+    }
+    ADD_FAILURE() << "nothing raised";
+    return {};
+}
+
+void expectSameError(const RaisedSysError& once, const RaisedSysError& twice) {
+    EXPECT_EQ(once.message, twice.message);
+    EXPECT_EQ(once.function, twice.function);
+    EXPECT_EQ(once.code, twice.code);
+}
+
+// The call named once gives the message, the function and the code that naming
+// it twice gave.
+TEST(SysCallFailed, NamingTheCallOnceRaisesWhatNamingItTwiceDid) {
+    const RaisedSysError once = raisedBy([] {
+        fakeSystemCall();
+        JP_THROW_SYS_CALL_FAILED(fakeSystemCall);
+    });
+    expectSameError(once, raisedBy([] {
+                        fakeSystemCall();
+                        JP_THROW_SYS_ERROR(fakeSystemCall, L"fakeSystemCall() failed");
+                    }));
+    EXPECT_EQ(once.message.rfind("fakeSystemCall() failed. System error [5](", 0), 0u)
+        << once.message;
+    EXPECT_EQ(once.function, systemFunctionAddress(fakeSystemCall));
+    EXPECT_EQ(once.code, fakeCallCode);
+}
+
+TEST(SysCallFailed, TheArgumentsStandBetweenTheParentheses) {
+    const RaisedSysError once = raisedBy([] {
+        fakeSystemCall();
+        JP_THROW_SYS_CALL_FAILED_ARGS(fakeSystemCall, L"a, " << 42);
+    });
+    expectSameError(once, raisedBy([] {
+                        fakeSystemCall();
+                        JP_THROW_SYS_ERROR(fakeSystemCall,
+                                           L"fakeSystemCall(a, " << 42 << L") failed");
+                    }));
+    EXPECT_EQ(once.message.rfind("fakeSystemCall(a, 42) failed. System error [5](", 0), 0u)
+        << once.message;
+    EXPECT_EQ(once.function, systemFunctionAddress(fakeSystemCall));
+}
+
+// The code is read before the message is made, which may overwrite it.
+TEST(SysCallFailed, KeepsTheCodeThatTheCallLeft) {
+    const RaisedSysError raised = raisedBy([] {
+        fakeSystemCall();
+        JP_THROW_SYS_CALL_FAILED_ARGS(fakeSystemCall, textThatOverwritesTheLastError());
+    });
+    EXPECT_EQ(raised.code, fakeCallCode);
+    EXPECT_EQ(raised.message.rfind("fakeSystemCall(x) failed. System error [5](", 0), 0u)
+        << raised.message;
 }
 
 // Memory running out in a step is raised as an error that names the step, at
