@@ -60,7 +60,7 @@ WideString directoryMacroValue(const WideString& directory) {
 }
 
 WideString runtimeDirectoryOf(const WideString& launcherLibraryPath) {
-    for (const WideString candidate : facts.launcherLibraryCandidates) {
+    for (const wchar_t* candidate : facts.launcherLibraryCandidates) {
         WideString directory;
         if (stripTail(launcherLibraryPath, candidate, directory)) {
             return directory;
