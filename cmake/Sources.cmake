@@ -22,6 +22,7 @@ if(WIN32)
         ${platform_common}/WinFileStreams.cpp
         ${platform_common}/WinFileUtils.cpp
         ${platform_common}/WinLog.cpp
+        ${platform_common}/WinPlatform.cpp
         ${platform_common}/WinSysInfo.cpp
         ${platform_common}/WinTstrings.cpp)
     set(platform_common_libraries shell32 user32 kernel32)
@@ -49,6 +50,7 @@ else()
         ${platform_common}/LinuxFileStreams.cpp
         ${platform_common}/LinuxFileUtils.cpp
         ${platform_common}/LinuxLog.cpp
+        ${platform_common}/LinuxPlatform.cpp
         ${platform_common}/LinuxSysInfo.cpp
         ${platform_common}/LinuxTstrings.cpp)
     set(platform_common_libraries ${CMAKE_DL_LIBS})

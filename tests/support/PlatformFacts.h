@@ -1,18 +1,52 @@
 // PlatformFacts.h - what the shared tests need to know about the platform they
 // run on, written down by hand for each platform (tests/linux/support and
 // tests/windows/support), so that one test states the rule of both builds and
-// each build checks its own side of it.
+// each build checks its own side of it. The facts that the launcher goes by are
+// written down as a Platform::Facts of their own, apart from the launcher's, so
+// that the two can be compared (PlatformTest.cpp) and cannot differ in shape;
+// beside them are those that only the tests need.
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "Platform.h"
 #include "tstrings.h"
 
 namespace test::platform {
 
+// The launcher's facts of the platform as the tests know them.
+extern const Platform::Facts facts;
+
+// Some of those facts by the names that the tests have long used.
+
 // The file name ending of programs: ".exe" on Windows, none on Linux.
-extern const wchar_t* const executableSuffix;
+inline const wchar_t* const& executableSuffix = facts.executableSuffix;
+
+// The separator of class paths and library search lists: ':' or ';'.
+inline const wchar_t& listSeparator = facts.pathListSeparator;
+
+// Whether library search list entries that differ only in letter case name the
+// same directory (Windows) or two (Linux).
+extern const bool searchListIgnoresLetterCase;
+
+// Whether appending to an empty library search list still writes the separator
+// first (Windows), or gives the entry alone (Linux).
+inline const bool& appendToEmptySearchListWritesTheSeparator = facts.emptySearchListKeepsSeparator;
+
+// The Java launcher library of a runtime, relative to the runtime directory,
+// in the order the launcher looks for it.
+inline StringArray runtimeLibraryCandidates() {
+    return StringArray(facts.launcherLibraryCandidates.begin(),
+                       facts.launcherLibraryCandidates.end());
+}
+
+// The roots of a user's own configuration, in the order searched: the variable
+// that names a directory, the subdirectory under it (may be empty) and whether
+// a user's session always sets the variable (then its absence is reported).
+using UserConfigRoot = Platform::UserConfigRoot;
+inline const auto& userConfigRoots = facts.userConfigRoots;
+
+// The facts that only the tests need.
 
 // The root of the file system that absolutePath() puts paths under: "/" on
 // Linux, "C:\" on Windows.
@@ -26,17 +60,6 @@ extern const wchar_t* const fileSystemRootMacroValue;
 // as it is on Linux and becomes "C:\opt\a" on Windows.
 WideString absolutePath(const WideString& slashPath);
 
-// The separator of class paths and library search lists: ':' or ';'.
-extern const wchar_t listSeparator;
-
-// Whether library search list entries that differ only in letter case name the
-// same directory (Windows) or two (Linux).
-extern const bool searchListIgnoresLetterCase;
-
-// Whether appending to an empty library search list still writes the separator
-// first (Windows), or gives the entry alone (Linux).
-extern const bool appendToEmptySearchListWritesTheSeparator;
-
 // Whether environment variable names match without letter case (Windows).
 extern const bool environmentNamesIgnoreLetterCase;
 
@@ -49,23 +72,8 @@ extern const bool ctrlZEndsTheText;
 // fails.
 extern const int errnoOfReadingADirectory;
 
-// The Java launcher library of a runtime, relative to the runtime directory,
-// in the order the launcher looks for it.
-StringArray runtimeLibraryCandidates();
-
 // The bytes of an environment name or value in the launch-data block, with its
 // terminator: UTF-16 on Windows, UTF-8 on Linux.
 std::string launchDataEnvironmentText(const WideString& text);
-
-// The roots of a user's own configuration, in the order searched, as the
-// launcher's table has them: the variable that names a directory, the
-// subdirectory under it (may be empty) and whether a user's session always sets
-// the variable (then its absence is reported).
-struct UserConfigRoot {
-    const wchar_t* variable;
-    const wchar_t* subdirectory;
-    bool alwaysSet;
-};
-extern const std::vector<UserConfigRoot> userConfigRoots;
 
 } // namespace test::platform

@@ -1,28 +1,35 @@
-// LinuxPlatformFacts.cpp - the facts of the shared tests for Linux.
+// LinuxPlatformFacts.cpp - the facts of the shared tests for Linux, written apart
+// from the launcher's own (LinuxPlatform.cpp), which they are compared with.
 #include "PlatformFacts.h"
 
 #include <cerrno>
 
 namespace test::platform {
 
-const wchar_t* const executableSuffix = L"";
+constexpr Platform::Facts facts{
+    L"/",                                       // pathSeparators
+    L':',                                       // pathListSeparator
+    false,                                      // rootsAreDrives
+    tstrings::EXACT,                            // fileNameComparison
+    L"",                                        // executableSuffix
+    false,                                      // cfgFileNameDropsExtension
+    L"LD_LIBRARY_PATH",                         // librarySearchVariable
+    false,                                      // emptySearchListKeepsSeparator
+    {{L"lib/libjli.so", L"lib/jli/libjli.so"}}, // launcherLibraryCandidates
+    L"lib/server/libjvm.so",                    // serverJvmLibrary
+    L"lib/libsplashscreen.so",                  // splashScreenLibrary
+    {{{L"XDG_CONFIG_HOME", L"", false}, {L"HOME", L".config", true}}}, // userConfigRoots
+};
+const bool searchListIgnoresLetterCase = facts.fileNameComparison == tstrings::NO_CASE;
+
 const wchar_t* const fileSystemRoot = L"/";
 const wchar_t* const fileSystemRootMacroValue = L"/";
-const wchar_t listSeparator = L':';
-const bool searchListIgnoresLetterCase = false;
-const bool appendToEmptySearchListWritesTheSeparator = false;
 const bool environmentNamesIgnoreLetterCase = false;
 const bool ctrlZEndsTheText = false;
 const int errnoOfReadingADirectory = EISDIR;
-const std::vector<UserConfigRoot> userConfigRoots = {{L"XDG_CONFIG_HOME", L"", false},
-                                                     {L"HOME", L".config", true}};
 
 WideString absolutePath(const WideString& slashPath) {
     return slashPath;
-}
-
-StringArray runtimeLibraryCandidates() {
-    return {L"lib/libjli.so", L"lib/jli/libjli.so"};
 }
 
 std::string launchDataEnvironmentText(const WideString& text) {

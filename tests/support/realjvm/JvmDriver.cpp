@@ -23,19 +23,19 @@
 #include "LinuxSysInfo.h"
 #include "LinuxTstrings.h"
 #include "Log.h"
-#include "PlatformConventions.h"
+#include "Platform.h"
 #include "SysInfo.h"
 
 namespace {
 
 WideString findLauncherLibrary(const WideString& runtime) {
-    for (const WideString& candidate : PlatformConventions::launcherLibraryCandidates()) {
+    for (const wchar_t* candidate : Platform::facts.launcherLibraryCandidates) {
         const WideString path = FileUtils::joinPath(runtime, candidate);
         if (FileUtils::pathExists(path)) {
             return path;
         }
     }
-    return FileUtils::joinPath(runtime, PlatformConventions::launcherLibraryCandidates().front());
+    return FileUtils::joinPath(runtime, Platform::facts.launcherLibraryCandidates.front());
 }
 
 int run(int argc, char** argv) {

@@ -1,21 +1,32 @@
-// WinPlatformFacts.cpp - the facts of the shared tests for Windows.
+// WinPlatformFacts.cpp - the facts of the shared tests for Windows, written apart
+// from the launcher's own (WinPlatform.cpp), which they are compared with.
 #include "PlatformFacts.h"
 
 #include <cerrno>
 
 namespace test::platform {
 
-const wchar_t* const executableSuffix = L".exe";
+constexpr Platform::Facts facts{
+    L"\\/",                                                    // pathSeparators
+    L';',                                                      // pathListSeparator
+    true,                                                      // rootsAreDrives
+    tstrings::NO_CASE,                                         // fileNameComparison
+    L".exe",                                                   // executableSuffix
+    true,                                                      // cfgFileNameDropsExtension
+    L"PATH",                                                   // librarySearchVariable
+    true,                                                      // emptySearchListKeepsSeparator
+    {{L"bin\\jli.dll"}},                                       // launcherLibraryCandidates
+    L"bin\\server\\jvm.dll",                                   // serverJvmLibrary
+    L"bin\\splashscreen.dll",                                  // splashScreenLibrary
+    {{{L"LOCALAPPDATA", L"", true}, {L"APPDATA", L"", true}}}, // userConfigRoots
+};
+const bool searchListIgnoresLetterCase = facts.fileNameComparison == tstrings::NO_CASE;
+
 const wchar_t* const fileSystemRoot = L"C:\\";
 const wchar_t* const fileSystemRootMacroValue = L"C:";
-const wchar_t listSeparator = L';';
-const bool searchListIgnoresLetterCase = true;
-const bool appendToEmptySearchListWritesTheSeparator = true;
 const bool environmentNamesIgnoreLetterCase = true;
 const bool ctrlZEndsTheText = true;
 const int errnoOfReadingADirectory = EACCES;
-const std::vector<UserConfigRoot> userConfigRoots = {{L"LOCALAPPDATA", L"", true},
-                                                     {L"APPDATA", L"", true}};
 
 WideString absolutePath(const WideString& slashPath) {
     WideString path = L"C:" + slashPath;
@@ -25,10 +36,6 @@ WideString absolutePath(const WideString& slashPath) {
         }
     }
     return path;
-}
-
-StringArray runtimeLibraryCandidates() {
-    return {L"bin\\jli.dll"};
 }
 
 // UTF-16 units, low byte first, and a zero unit.

@@ -228,13 +228,6 @@ bool LaunchPlatform::continueEarlierJvmStart() {
     return true;
 }
 
-// XDG_CONFIG_HOME is often unset, and its default is HOME's .config.
-const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoots() {
-    static const std::vector<UserConfigRoot> roots{{L"XDG_CONFIG_HOME", L"", false},
-                                                   {L"HOME", L".config", true}};
-    return roots;
-}
-
 // The restarted launcher is the same process: the launcher's own executable
 // replaces the process image, so its exit code is the launcher's. The arguments
 // go on as this process received them, byte for byte; `args` holds the same

@@ -97,19 +97,6 @@ ScopedDescriptor openRegularFile(const std::string& name, struct stat& status) {
     return opened;
 }
 
-bool isPathSeparator(wchar_t unit) {
-    return unit == L'/';
-}
-
-wchar_t preferredPathSeparator() {
-    return L'/';
-}
-
-const WideString& pathListSeparator() {
-    static const WideString separator(L":");
-    return separator;
-}
-
 bool pathExists(const WideString& path) {
     struct stat status;
     return !path.empty() && holdsNoNul(path) &&

@@ -15,20 +15,6 @@ class Jvm;
 
 namespace LaunchPlatform {
 
-// Where a user's own configuration of a package may lie: under the directory
-// that an environment variable names, in `subdirectory` (may be empty), in a
-// directory named after the package.
-struct UserConfigRoot {
-    const wchar_t* variable;
-    const wchar_t* subdirectory;
-    // An unset variable that a user's session always sets is reported (at
-    // ERROR); the others are left out in silence.
-    bool alwaysSet;
-};
-
-// The roots in the order searched, before the application directory.
-const std::vector<UserConfigRoot>& userConfigRoots();
-
 // The path by which the launcher at `launcherPath` starts itself again: the path
 // itself, or on Windows its short form when the path is too long to start a
 // program by (raised when it has none). The restarted instance still knows itself

@@ -16,6 +16,7 @@
 #include "LaunchPlatform.h"
 #include "Log.h"
 #include "PackageFile.h"
+#include "Platform.h"
 #include "PlatformConventions.h"
 #include "StartFailure.h"
 #include "StartFailureBox.h"
@@ -46,7 +47,7 @@ bool isOwnRestartMark(const WideString& value, const WideString& launcherPath,
     if (!tstrings::readDecimal(value, position, processId) || position == value.size() ||
         value[position] != L':' ||
         !tstrings::equalsText(std::wstring_view(value).substr(position + 1), launcherPath,
-                              PlatformConventions::fileNameComparison())) {
+                              Platform::facts.fileNameComparison)) {
         return false;
     }
     // Asked last: on Windows it looks the parent process up.
@@ -80,11 +81,11 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
     launcher.setRestarted(restarted)
         .setImageRoot(plan.layout.root)
         .setLauncherDir(plan.layout.launcherDir);
-    for (const WideString& name : PlatformConventions::launcherLibraryCandidates()) {
+    for (const wchar_t* name : Platform::facts.launcherLibraryCandidates) {
         launcher.addJvmLibName(name);
     }
     launcher.setAppDir(plan.layout.appDir)
-        .setLibEnvVariableName(PlatformConventions::librarySearchVariable())
+        .setLibEnvVariableName(Platform::facts.librarySearchVariable)
         .setDefaultRuntimePath(plan.layout.runtimeDir);
     if (!packageName.empty()) {
         for (const WideString& dir : userCfgFileLookupDirs(packageName)) {
@@ -167,7 +168,7 @@ void loadRuntimeAndLaunch(const Jvm& jvm) {
 
 StringArray userCfgFileLookupDirs(const WideString& packageName) {
     StringArray dirs;
-    for (const LaunchPlatform::UserConfigRoot& root : LaunchPlatform::userConfigRoots()) {
+    for (const Platform::UserConfigRoot& root : Platform::facts.userConfigRoots) {
         WideString value;
         if (root.alwaysSet) {
             try {

@@ -1,47 +1,40 @@
-// PlatformConventions.h - the facts of the launch that differ between the
-// platforms: the naming of the configuration, the library search list, the
-// layout of a Java runtime image, the comparison of file names and the forms of
-// texts that the runtime takes. Each platform states its facts in its own file;
-// the rules built on them (the search list, the runtime's places) are portable.
+// PlatformConventions.h - the rules of the launch built on the platform's facts
+// (Platform.h): the naming of the configuration, the launcher's directory, the
+// library search list and the places of a Java runtime image's libraries, all
+// portable; and the forms of texts that the runtime takes, which each platform
+// implements in its own file.
 #pragma once
 
 #include <string>
 
 #include "tstrings.h"
 
+// The facts named below are those of Platform::Facts.
 namespace PlatformConventions {
 
-// The launcher configuration file name for a launcher executable. Windows drops
-// the extension of the file name (MyApp.exe and MyApp read MyApp.cfg, My.App.exe
-// reads My.App.cfg); Linux programs have no extension, so the whole file name is
-// kept (my.app reads my.app.cfg).
+// The launcher configuration file name for a launcher executable: its file name
+// with ".cfg" in place of its extension where the platform drops it
+// (cfgFileNameDropsExtension: MyApp.exe and MyApp read MyApp.cfg, My.App.exe
+// reads My.App.cfg on Windows), after the whole file name elsewhere (Linux
+// programs have no extension: my.app reads my.app.cfg).
 WideString cfgFileName(const WideString& launcherPath);
 
 // The directory that holds the launcher, its image root. A launcher at the root
 // of a file system lies in that root ("/" on Linux, "C:\" on Windows), never in
 // the empty text (the current directory) or a bare drive ("C:", the current
-// directory of that drive).
+// directory of that drive, where rootsAreDrives).
 WideString launcherDirectory(const WideString& launcherPath);
 
 // The value of a directory macro ($BINDIR, $ROOTDIR) for a directory found by
-// launcherDirectory: the directory itself, except that Windows writes a drive
-// root as the drive ("C:\" as "C:"), the parent path of a file there, so that
+// launcherDirectory: the directory itself, except that a drive root is written
+// as the drive ("C:\" as "C:"), the parent path of a file there, so that
 // "$ROOTDIR\data" names "C:\data". Linux keeps "/".
 WideString directoryMacroValue(const WideString& directory);
 
-// The environment variable that lists the directories searched for libraries:
-// "PATH" on Windows, "LD_LIBRARY_PATH" on Linux.
-const WideString& librarySearchVariable();
-
-// Whether an empty library search list gets the separator before its first
-// entry: Windows writes ";entry" as it always has, Linux the entry alone, since
-// an empty entry would put the current directory into the library search.
-extern const bool emptySearchListKeepsSeparator;
-
-// True when one entry of the library search list equals `entry`: split at the
-// list separator (FileUtils::pathListSeparator), entries compared as file names
-// (fileNameComparison: Windows ignores letter case, Linux compares exactly). No
-// trimming, no normalisation of separators.
+// True when one entry of the library search list (the value of
+// librarySearchVariable) equals `entry`: split at the list separator, entries
+// compared as file names (fileNameComparison: Windows ignores letter case, Linux
+// compares exactly). No trimming, no normalisation of separators.
 bool searchListContains(const WideString& list, const WideString& entry);
 
 // The library search list with `entry` appended after a list separator; an empty
@@ -53,16 +46,8 @@ WideString appendToSearchList(const WideString& list, const WideString& entry);
 // an argument.
 WideString lostCharactersAdvice();
 
-// The layout of a Java runtime image and the forms its entry point takes.
-
-// Where the Java launcher library may lie, relative to the runtime directory, in
-// the order of the search.
-const StringArray& launcherLibraryCandidates();
-
-// The server JVM library and the splash screen library, relative to the runtime
-// directory; both are loaded, never called, before a launch with a splash screen.
-const WideString& serverJvmLibrary();
-const WideString& splashScreenLibrary();
+// The places of a Java runtime image's libraries and the forms its entry point
+// takes.
 
 // The server JVM library and the splash screen library of the runtime whose Java
 // launcher library lies at `launcherLibraryPath`; a launch with a splash screen
@@ -98,9 +83,5 @@ bool setEnvironmentVariable(const char* name, const char* value);
 
 // A text in that form as UTF-8 (on Linux: its bytes), for diagnostic lines.
 std::string environmentTextAsUtf8(const char* text);
-
-// How file names in runtime paths and library search lists compare: without
-// letter case on Windows, exactly on Linux.
-tstrings::Comparison fileNameComparison();
 
 } // namespace PlatformConventions

@@ -1,6 +1,8 @@
 // FileUtils.cpp - the path operations that only look at the text.
 #include "FileUtils.h"
 
+#include "Platform.h"
+
 namespace FileUtils {
 
 namespace {
@@ -28,6 +30,25 @@ size_t lengthWithoutTrailingSeparators(const WideString& path) {
 }
 
 } // namespace
+
+bool isPathSeparator(wchar_t unit) {
+    for (const wchar_t* separator = Platform::facts.pathSeparators; *separator != L'\0';
+         ++separator) {
+        if (unit == *separator) {
+            return true;
+        }
+    }
+    return false;
+}
+
+wchar_t preferredPathSeparator() {
+    return Platform::facts.pathSeparators[0];
+}
+
+const WideString& pathListSeparator() {
+    static const WideString separator(1, Platform::facts.pathListSeparator);
+    return separator;
+}
 
 bool holdsNoNul(const WideString& path) {
     return path.find(L'\0') == WideString::npos;

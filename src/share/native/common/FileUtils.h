@@ -8,8 +8,8 @@
 
 namespace FileUtils {
 
-// Separators of this platform: "\" and "/" on Windows, "/" on Linux. Joins use
-// the preferred one ("\" on Windows, "/" on Linux).
+// Separators of this platform (Platform::facts): "\" and "/" on Windows, "/" on
+// Linux. Joins use the preferred one ("\" on Windows, "/" on Linux).
 bool isPathSeparator(wchar_t unit);
 wchar_t preferredPathSeparator();
 

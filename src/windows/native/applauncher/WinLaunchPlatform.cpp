@@ -126,12 +126,6 @@ DWORD parentProcessId() {
 
 } // namespace
 
-const std::vector<LaunchPlatform::UserConfigRoot>& LaunchPlatform::userConfigRoots() {
-    static const std::vector<UserConfigRoot> roots{{L"LOCALAPPDATA", L"", true},
-                                                   {L"APPDATA", L"", true}};
-    return roots;
-}
-
 WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
     return RestartPath::choose(launcherPath, launcherPath.size() > RestartPath::longest
                                                  ? RestartPath::shortFormOf(launcherPath)

@@ -1,45 +1,14 @@
-// WinPlatformConventions.cpp - the launch's facts on Windows: configuration file
-// names, PATH, the layout of a Java runtime image and the UTF-16 texts of its
-// environment (only Win32 specific code).
+// WinPlatformConventions.cpp - the forms of the launch's texts on Windows: the
+// UTF-16 texts of the runtime's environment and what the ANSI code page loses
+// (only Win32 specific code).
 #include "PlatformConventions.h"
 
 #include <cstring>
 
-#include "FileUtils.h"
 #include "MessageText.h"
 #include "WinHeaders.h"
 
 namespace PlatformConventions {
-
-WideString cfgFileName(const WideString& launcherPath) {
-    return FileUtils::removeExtension(FileUtils::lastComponent(launcherPath)) + L".cfg";
-}
-
-WideString launcherDirectory(const WideString& launcherPath) {
-    const WideString parent = FileUtils::parentPath(launcherPath);
-    // "C:" and "\\?\C:" name the current directory of the drive, not its root.
-    if (!parent.empty() && parent.back() == L':') {
-        return parent + FileUtils::preferredPathSeparator();
-    }
-    return parent;
-}
-
-WideString directoryMacroValue(const WideString& directory) {
-    const size_t size = directory.size();
-    if (size >= 2 && FileUtils::isPathSeparator(directory[size - 1]) &&
-        directory[size - 2] == L':') {
-        return directory.substr(0, size - 1);
-    }
-    return directory;
-}
-
-const WideString& librarySearchVariable() {
-    static const WideString name = L"PATH";
-    return name;
-}
-
-// An unset or empty PATH gives ";" followed by the entry.
-const bool emptySearchListKeepsSeparator = true;
 
 WideString lostCharactersAdvice() {
     if (GetACP() == CP_UTF8) {
@@ -71,21 +40,6 @@ std::wstring readUnits(const char* text) {
 
 } // namespace
 
-const StringArray& launcherLibraryCandidates() {
-    static const StringArray candidates{L"bin\\jli.dll"};
-    return candidates;
-}
-
-const WideString& serverJvmLibrary() {
-    static const WideString path(L"bin\\server\\jvm.dll");
-    return path;
-}
-
-const WideString& splashScreenLibrary() {
-    static const WideString path(L"bin\\splashscreen.dll");
-    return path;
-}
-
 std::string encodeEnvironmentText(const WideString& text) {
     std::string bytes(reinterpret_cast<const char*>(text.c_str()),
                       (text.size() + 1) * sizeof(wchar_t));
@@ -98,10 +52,6 @@ bool setEnvironmentVariable(const char* name, const char* value) {
 
 std::string environmentTextAsUtf8(const char* text) {
     return tstrings::encodeUtf8(readUnits(text));
-}
-
-tstrings::Comparison fileNameComparison() {
-    return tstrings::NO_CASE;
 }
 
 } // namespace PlatformConventions

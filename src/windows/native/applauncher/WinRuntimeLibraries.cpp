@@ -9,6 +9,7 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "Log.h"
+#include "Platform.h"
 #include "PlatformConventions.h"
 #include "SysInfo.h"
 #include "WinDll.h"
@@ -70,7 +71,7 @@ Dll loadDllWithAddDllDirectory(const WideString& path) {
 
 Dll loadDllWithAlteredPATH(const WideString& path) {
     LOG_TRACE_FUNCTION();
-    const WideString& variable = PlatformConventions::librarySearchVariable();
+    const WideString variable = Platform::facts.librarySearchVariable;
     const WideString oldPath = SysInfo::envVariable(variable);
     const WideString newPath =
         PlatformConventions::appendToSearchList(oldPath, FileUtils::parentPath(path));

@@ -32,19 +32,6 @@ FileKind fileKind(const WideString& path) {
                                                                      : FileKind::Regular;
 }
 
-bool isPathSeparator(wchar_t unit) {
-    return unit == L'\\' || unit == L'/';
-}
-
-wchar_t preferredPathSeparator() {
-    return L'\\';
-}
-
-const WideString& pathListSeparator() {
-    static const WideString separator(L";");
-    return separator;
-}
-
 bool pathExists(const WideString& path) {
     return holdsNoNul(path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -13,7 +13,6 @@
 #include "ErrorHandling.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
-#include "LaunchPlatform.h"
 #include "PlatformConventions.h"
 #include "PlatformFacts.h"
 #include "StartFailure.h"
@@ -49,9 +48,7 @@ protected:
     }
 
     static WideString launcherName() { return WideString(L"Hello") + platform::executableSuffix; }
-    static const WideString& searchVariable() {
-        return PlatformConventions::librarySearchVariable();
-    }
+    static WideString searchVariable() { return platform::facts.librarySearchVariable; }
 
     WideString launcherPath() const { return joinPath(root.path(), launcherName()); }
     WideString appDir() const { return joinPath(root.path(), L"app"); }
@@ -195,7 +192,7 @@ TEST_F(LaunchPlanTest, NoRestartValuesOfTheConfiguration) {
 // one is read; without a package name, or with no per-user file, the
 // application directory's.
 TEST_F(LaunchPlanTest, PerUserConfigurationIsReadWhenItIsThere) {
-    const auto& roots = LaunchPlatform::userConfigRoots();
+    const auto& roots = platform::userConfigRoots;
     for (size_t i = 0; i < roots.size(); ++i) {
         environment.set(roots[i].variable, joinPath(root.path(), L"user" + tstrings::decimal(i)));
     }
