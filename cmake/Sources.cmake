@@ -27,6 +27,7 @@ if(WIN32)
         ${platform_common}/WinTstrings.cpp)
     set(platform_common_libraries shell32 user32 kernel32)
     set(platform_applauncher_sources
+        ${platform_applauncher}/WinCapturedText.cpp
         ${platform_applauncher}/WinFailureSink.cpp
         ${platform_applauncher}/WinLaunchPlatform.cpp
         ${platform_applauncher}/WinPlatformConventions.cpp
@@ -39,7 +40,8 @@ if(WIN32)
         ${platform_applauncher}/WinRestartPath.cpp
         ${platform_applauncher}/WinRestartReport.cpp
         ${platform_applauncher}/WinRestartWindowWatch.cpp
-        ${platform_applauncher}/WinRuntimeLibraries.cpp)
+        ${platform_applauncher}/WinRuntimeLibraries.cpp
+        ${platform_applauncher}/WinStartFailureBox.cpp)
     # jvmLauncherGetAPI is a PE export of the executable.
     set(launcher_export_definition "LAUNCHER_EXPORT=__declspec(dllexport)")
     # The launcher executable (its entry point and resources) is made in cmake/Windows.cmake.
@@ -55,9 +57,11 @@ else()
         ${platform_common}/LinuxTstrings.cpp)
     set(platform_common_libraries ${CMAKE_DL_LIBS})
     set(platform_applauncher_sources
+        ${platform_applauncher}/LinuxJvmStartMark.cpp
         ${platform_applauncher}/LinuxLaunchPlatform.cpp
         ${platform_applauncher}/LinuxPlatformConventions.cpp
-        ${platform_applauncher}/LinuxProcessorMismatch.cpp)
+        ${platform_applauncher}/LinuxProcessorMismatch.cpp
+        ${platform_applauncher}/LinuxRuntimeLibraries.cpp)
     # jvmLauncherGetAPI is a symbol of the executable's dynamic symbol table (its
     # dynamic list, see launcher_link_like_linux_launcher).
     set(launcher_export_definition
@@ -111,9 +115,7 @@ launcher_add_library(launcher_applauncher
         ${share_applauncher}/LaunchSequence.cpp
         ${share_applauncher}/PackageFile.cpp
         ${share_applauncher}/PlatformConventions.cpp
-        ${share_applauncher}/CapturedText.cpp
         ${share_applauncher}/StartFailure.cpp
-        ${share_applauncher}/StartFailureBox.cpp
     PLATFORM ${platform_applauncher_sources}
     INCLUDES ${share_common} ${share_applauncher}
     PLATFORM_INCLUDES ${platform_common} ${platform_applauncher}

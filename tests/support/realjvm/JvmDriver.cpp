@@ -19,11 +19,11 @@
 #include "CfgFile.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
-#include "LaunchPlatform.h"
 #include "LinuxSysInfo.h"
 #include "LinuxTstrings.h"
 #include "Log.h"
 #include "Platform.h"
+#include "RuntimeLibraries.h"
 #include "SysInfo.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // LinuxLauncher.cpp - the Linux launcher's entry point (only Linux specific code).
 #include <new>
 
-#include "LaunchPlatform.h"
 #include "LaunchSequence.h"
+#include "LinuxJvmStartMark.h"
 #include "LinuxSysInfo.h"
 #include "SysInfo.h"
 #include "app.h"
@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     SysInfo::recordCommandArgs(argc, argv);
     const auto launch = [] {
-        if (!LaunchPlatform::continueEarlierJvmStart()) {
+        if (!JvmStartMark::continueEarlierJvmStart()) {
             // A console program: its failures go to standard error alone.
             LaunchObserver observer;
             launchApp(SysInfo::executablePath(), SysInfo::getCommandArgs(SysInfo::DropProgramName),

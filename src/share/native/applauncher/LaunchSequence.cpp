@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "AppLauncher.h"
 #include "CfgFile.h"
@@ -18,8 +19,8 @@
 #include "PackageFile.h"
 #include "Platform.h"
 #include "PlatformConventions.h"
+#include "RuntimeLibraries.h"
 #include "StartFailure.h"
-#include "StartFailureBox.h"
 #include "SysInfo.h"
 
 namespace {
@@ -74,6 +75,8 @@ LaunchPlan planLaunch(const WideString& launcherPath, const StringArray& args,
         observer->restartedInstance();
     }
     LaunchPlan plan;
+    plan.launcherPath = launcherPath;
+    plan.args = args;
     plan.layout = imageLayoutOf(launcherPath);
     const WideString packageName = PackageFile::loadFromAppDir(plan.layout.appDir).packageName();
 
@@ -110,10 +113,7 @@ void launchApp(const WideString& launcherPath, const StringArray& args, LaunchOb
     if (plan.restart) {
         SysInfo::setEnvVariable(restartMarker, restartMarkOf(launcherPath));
         plan.jvm->applyEnvironment();
-        const StartFailureBox::StartFacts facts =
-            StartFailureBox::startFactsOf(plan.jvm->arguments(), plan.cfg->filePath());
-        plan.jvm.reset();
-        LaunchPlatform::restartLauncher(launcherPath, plan.restartProgram, args, facts, observer);
+        LaunchPlatform::restartLauncher(std::move(plan), observer);
     }
     LaunchPlatform::prepareInProcessStart(*plan.jvm);
     observer.jvmStarting();

@@ -25,6 +25,9 @@ ImageLayout imageLayoutOf(const WideString& launcherPath);
 
 // What one start of the launcher does, decided before it does any of it.
 struct LaunchPlan {
+    // The launcher as it knows itself and its arguments, program name excluded.
+    WideString launcherPath;
+    StringArray args;
     ImageLayout layout;
     // The configuration as read, macros expanded.
     std::unique_ptr<CfgFile> cfg;

@@ -3,9 +3,9 @@
 #include "WinFailureSink.h"
 
 #include "ErrorReporting.h"
-#include "StartFailureBox.h"
 #include "SysInfo.h"
 #include "WinRestartWindowWatch.h"
+#include "WinStartFailureBox.h"
 
 namespace {
 

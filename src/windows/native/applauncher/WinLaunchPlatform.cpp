@@ -10,9 +10,9 @@
 #include "ErrorReporting.h"
 #include "FileUtils.h"
 #include "JvmLauncher.h"
+#include "LaunchSequence.h"
 #include "Log.h"
 #include "StartFailure.h"
-#include "StartFailureBox.h"
 #include "SysInfo.h"
 #include "WinHeaders.h"
 #include "WinRestartCapture.h"
@@ -23,6 +23,7 @@
 #include "WinRestartPath.h"
 #include "WinRestartReport.h"
 #include "WinScopedHandle.h"
+#include "WinStartFailureBox.h"
 
 #include <tlhelp32.h>
 
@@ -132,17 +133,19 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
                                                  : WideString());
 }
 
-[[noreturn]] void LaunchPlatform::restartLauncher(const WideString& launcherPath,
-                                                  const WideString& program,
-                                                  const StringArray& args,
-                                                  const StartFailureBox::StartFacts& facts,
-                                                  LaunchObserver& observer) {
+[[noreturn]] void LaunchPlatform::restartLauncher(LaunchPlan&& plan, LaunchObserver& observer) {
+    // The box after a failed child speaks of the start as the plan describes it.
+    const StartFailureBox::StartFacts facts =
+        StartFailureBox::startFactsOf(plan.jvm->arguments(), plan.cfg->filePath());
+    plan.jvm.reset();
+    const WideString& launcherPath = plan.launcherPath;
+    const WideString& program = plan.restartProgram;
     const RestartOptions options = restartOptionsOf(currentSituation(observer));
     const ScopedHandle job = createKillOnCloseJob();
     Executor executor(program);
     executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
     executor.setDetached(options.detached);
-    executor.arguments() = args;
+    executor.arguments() = plan.args;
     const std::unique_ptr<FailureReport> report =
         options.reportChannel ? FailureReport::create() : nullptr;
     const std::unique_ptr<ChildErrorCapture> capture =
@@ -189,9 +192,4 @@ void LaunchPlatform::prepareInProcessStart(const Jvm& jvm) {
     // The runtime's libraries find their dependencies in this directory.
     SetDllDirectoryW(libraryDir.c_str());
     LOG_TRACE(L"SetDllDirectory to: " << libraryDir);
-}
-
-// A Windows Java runtime never runs the program again.
-bool LaunchPlatform::continueEarlierJvmStart() {
-    return false;
 }

@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "CapturedText.h"
 #include "ErrorHandling.h"
 #include "Log.h"
+#include "WinCapturedText.h"
 
 const wchar_t* const FailureReport::variable = L"TARVIK_LAUNCHER_FAILURE_REPORT";
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "StartFailureBox.h"
 #include "WinHeaders.h"
 #include "WinScopedHandle.h"
+#include "WinStartFailureBox.h"
 
 // A section of shared memory that only the two launchers hold: the waiting one
 // makes it and lets the child inherit it, the child takes it out of its

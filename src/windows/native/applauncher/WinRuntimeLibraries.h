@@ -2,7 +2,7 @@
 // specific code).
 #pragma once
 
-#include "LaunchPlatform.h"
+#include "RuntimeLibraries.h"
 
 // Adds the library's directory to the process's library search directories (for
 // good) and loads the library with the default search directories.

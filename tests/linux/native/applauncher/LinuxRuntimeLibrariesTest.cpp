@@ -1,6 +1,6 @@
 // Linux tests of loading the runtime's libraries and of where the preloaded
 // libraries lie.
-#include "LaunchPlatform.h"
+#include "RuntimeLibraries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Tests of loading the runtime's libraries that hold on every platform.
-#include "LaunchPlatform.h"
+#include "RuntimeLibraries.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StartFailureBox.h"
+#include "WinStartFailureBox.h"
 
 namespace {
 

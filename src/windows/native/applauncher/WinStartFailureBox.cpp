@@ -1,6 +1,6 @@
-// StartFailureBox.cpp - the words of a failure box and the decision to show one
+// WinStartFailureBox.cpp - the words of a failure box and the decision to show one
 // after a restarted launcher has ended.
-#include "StartFailureBox.h"
+#include "WinStartFailureBox.h"
 
 #include <algorithm>
 #include <string_view>

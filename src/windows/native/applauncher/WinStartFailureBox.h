@@ -1,4 +1,4 @@
-// StartFailureBox.h - the text of the box that tells a user that a start failed:
+// WinStartFailureBox.h - the text of the box that tells a user that a start failed:
 // a plain first line that names the application, what went wrong and what to do,
 // then the launcher's own message or the Java runtime's own lines; and whether a
 // restarted launcher's end calls for a box at all.
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CapturedText.h"
 #include "StartFailure.h"
+#include "WinCapturedText.h"
 #include "tstrings.h"
 
 namespace StartFailureBox {

@@ -1,4 +1,4 @@
-// CapturedText.h - what a restarted launcher wrote or reported, read back as
+// WinCapturedText.h - what a restarted launcher wrote or reported, read back as
 // lines fit for a box: decoded (UTF-8, else UTF-16 from a Windows tool, else the
 // ANSI code page), tabs expanded, control units and undecodable text replaced,
 // each line cut to a limit. Knows nothing of what a box says.

@@ -1,6 +1,6 @@
 // Tests of the reading of what another process wrote or reported: lines decoded,
 // tidied and bounded, whatever the bytes.
-#include "CapturedText.h"
+#include "WinCapturedText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// CapturedText.cpp - a restarted launcher's output and report as lines for a box.
-#include "CapturedText.h"
+// WinCapturedText.cpp - a restarted launcher's output and report as lines for a box.
+#include "WinCapturedText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Tests of the failure box's words: the plain first line of each kind of failed
 // start, the Java runtime's lines made fit for a box, and when a restarted
 // launcher's end calls for a box.
-#include "StartFailureBox.h"
+#include "WinStartFailureBox.h"
 
 #include <gtest/gtest.h>
 
