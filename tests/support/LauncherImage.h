@@ -115,6 +115,10 @@ extern const char* const standardErrorNewline;
 // Whether a failed start shows a message box beside its line on standard
 // error (the Windows GUI launcher).
 extern const bool failuresShowABox;
+// Whether the launcher's checks of a file's existence see a FIFO or a device:
+// Linux's do; under Wine, GetFileAttributesW finds neither (Windows has no such
+// files), so that such a file counts as absent there.
+extern const bool existenceChecksSeeSpecialFiles;
 // Whether the restart replaces the launcher's process (Linux execv) rather than
 // starting a child (Windows).
 extern const bool restartKeepsTheProcess;
@@ -173,17 +177,25 @@ public:
     fs::path home() const { return base->fsPath() / "home"; }
     fs::path scratch() const { return base->fsPath() / "scratch"; }
 
-    void writeConfig(const std::string& text) const;
+    // Writes a file, making its directories; the path as the launcher sees it.
+    void writeFile(const fs::path& path, const std::string& bytes) const {
+        e2e::writeFile(hostPath(path), bytes);
+    }
+    void writeConfig(const std::string& text) const { writeFile(configFile(), text); }
     // Writes the package name into app/.package.
-    void writePackageName(const std::string& package) const;
+    void writePackageName(const std::string& package) const {
+        writeFile(appDir() / ".package", package);
+    }
     // Writes the configuration of the package into the per-user directory under
     // `userRoot` and returns its path.
-    fs::path writeUserConfig(const fs::path& userRoot, const std::string& package,
-                             const std::string& text) const;
+    fs::path writeUserConfig(const fs::path& userRoot, const fs::path& package,
+                             const std::string& text) const {
+        const fs::path path = userRoot / package / configFile().filename();
+        writeFile(path, text);
+        return path;
+    }
     // Replaces the runtime's Java launcher library by a copy of `library`.
     void useRuntimeLibrary(const fs::path& library) const;
-    // Writes a file, making its directories; the path as the launcher sees it.
-    void writeFile(const fs::path& path, const std::string& bytes) const;
     // Where the file that the launcher sees at `path` lies for the test.
     fs::path hostPath(const fs::path& path) const;
 

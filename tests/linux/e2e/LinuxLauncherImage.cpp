@@ -260,6 +260,7 @@ RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {
 
 const char* const searchVariable = "LD_LIBRARY_PATH";
 const char* const standardErrorNewline = "\n";
+const bool existenceChecksSeeSpecialFiles = true;
 const bool failuresShowABox = false;
 const bool restartKeepsTheProcess = true;
 
@@ -350,31 +351,12 @@ fs::path LauncherImage::hostPath(const fs::path& path) const {
     return seenRoot == hostRoot ? path : hostRoot / path.relative_path();
 }
 
-void LauncherImage::writeConfig(const std::string& text) const {
-    writeFile(configFile(), text);
-}
-
-void LauncherImage::writePackageName(const std::string& package) const {
-    writeFile(appDir() / ".package", package);
-}
-
-fs::path LauncherImage::writeUserConfig(const fs::path& userRoot, const std::string& package,
-                                        const std::string& text) const {
-    const fs::path path = userRoot / package / configFile().filename();
-    writeFile(path, text);
-    return path;
-}
-
 void LauncherImage::useRuntimeLibrary(const fs::path& library) const {
     if (fs::is_symlink(hostPath(runtime()))) {
         fs::remove(hostPath(runtime()));
     }
     fs::create_directories(hostPath(runtimeLibrary().parent_path()));
     fs::copy_file(library, hostPath(runtimeLibrary()), fs::copy_options::overwrite_existing);
-}
-
-void LauncherImage::writeFile(const fs::path& path, const std::string& bytes) const {
-    e2e::writeFile(hostPath(path), bytes);
 }
 
 std::string LauncherImage::applicationConfig(const std::string& moreLines) {

@@ -19,7 +19,7 @@ namespace {
 namespace platform = test::platform;
 
 std::string utf8(const WideString& text) {
-    return tstrings::encodeUtf8(text);
+    return fs::path(text).u8string();
 }
 
 std::string text(const fs::path& path) {
@@ -39,6 +39,12 @@ std::string extended(const std::optional<std::string>& before, const fs::path& d
                text(directory);
     }
     return *before + listSeparator + text(directory);
+}
+
+// An image in a directory whose name holds a blank and a non-ASCII letter: the
+// launcher quotes its own path for the restart and hands it to the JVM.
+ImagePlace usersPlace() {
+    return ImagePlace("Hello", fs::u8path("Hello App \xC3\xA9"));
 }
 
 // The plain first lines of the failure boxes of the image "Hello".
@@ -100,7 +106,7 @@ RunOptions withSearchList(const std::optional<std::string>& before,
 // launcher does not load the splash screen libraries for it (neither runtime of
 // the tests has them).
 TEST(LauncherE2e, SplashArgumentOfTheApplicationIsNotTheJvms) {
-    const LauncherImage image;
+    const LauncherImage image{usersPlace()};
     for (const bool restart : {true, false}) {
         SCOPED_TRACE(restart ? "restart" : "direct");
         image.writeConfig(LauncherImage::applicationConfig(restart ? "" : "win.norestart=true\n"));
@@ -137,7 +143,7 @@ TEST(LauncherE2e, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparator) {
 // does not fit a number. It restarts as usual and the mark does not reach the
 // application.
 TEST(LauncherE2e, RestartMarkNotWrittenByTheRestarterIsIgnoredAndRemoved) {
-    const LauncherImage image;
+    const LauncherImage image{usersPlace()};
     image.writeConfig(LauncherImage::applicationConfig());
     using Id = RestartMark::ProcessId;
     const struct {
@@ -166,7 +172,7 @@ TEST(LauncherE2e, RestartMarkNotWrittenByTheRestarterIsIgnoredAndRemoved) {
 // Without a restart the launcher extends the search list itself just before the
 // JVM starts, so the application sees the same list either way.
 TEST(LauncherE2e, NoRestartSettingDecidesWhetherTheLauncherRestarts) {
-    const LauncherImage image;
+    const LauncherImage image{usersPlace()};
     const struct {
         const char* value;
         std::optional<std::string> before;
@@ -217,7 +223,7 @@ TEST(LauncherE2e, PerUserConfigurationWinsOverTheApplicationDirectory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const LauncherImage image;
+        const LauncherImage image{usersPlace()};
         image.writeConfig(configArguing("app"));
         if (c.packageFile) {
             image.writePackageName("Hello Package\n");
@@ -244,6 +250,7 @@ TEST(LauncherE2e, PerUserConfigurationWinsOverTheApplicationDirectory) {
         const LaunchResult result = image.run(options);
         expectApplicationRan(result, image, {c.winner});
         EXPECT_EQ(result.classPath, image.classPath());
+        EXPECT_EQ(result.launcherStarts, 2);
     }
 }
 
@@ -279,8 +286,9 @@ TEST(LauncherE2e, LauncherAtTheRootOfTheFileSystemReadsItsOwnImage) {
 // that cannot be opened: a FIFO would block the launcher for ever, the zero
 // device would be read until memory runs out. A Java launcher library that is
 // no regular file is not found. (Under Wine the files are made by the host, and
-// Wine's GetFileAttributesW finds no FIFO or device, so the box calls a
-// configuration file missing; Windows has no such files.)
+// Wine's GetFileAttributesW finds no FIFO or device: the box calls a
+// configuration file missing, and a package file or a per-user configuration
+// counts as absent, so that the start goes on without it.)
 TEST(LauncherE2e, FilesThatAreNotRegularFilesAreRefused) {
     const auto cannotOpen = [](const LauncherImage& image) {
         return "Error opening \"" + text(image.specialFile()) + "\" file: Invalid argument";
@@ -293,23 +301,25 @@ TEST(LauncherE2e, FilesThatAreNotRegularFilesAreRefused) {
         const char* what;
         ImageFile which;
         SpecialFile kind;
+        // Whether the launcher looks for the file before it opens it.
+        bool lookedFor;
         Message message;
         Message headline;
     } cases[] = {
-        {"configuration FIFO", ImageFile::Configuration, SpecialFile::Fifo, cannotOpen,
+        {"configuration FIFO", ImageFile::Configuration, SpecialFile::Fifo, false, cannotOpen,
          [](const LauncherImage& image) { return configurationMissing(image.specialFile()); }},
-        {"configuration zero device", ImageFile::Configuration, SpecialFile::ZeroDevice,
+        {"configuration zero device", ImageFile::Configuration, SpecialFile::ZeroDevice, false,
          cannotOpen,
          [](const LauncherImage& image) { return configurationMissing(image.specialFile()); }},
-        {"package FIFO", ImageFile::PackageFile, SpecialFile::Fifo, cannotOpen,
+        {"package FIFO", ImageFile::PackageFile, SpecialFile::Fifo, true, cannotOpen,
          [](const LauncherImage&) { return couldNotStart; }},
-        {"package zero device", ImageFile::PackageFile, SpecialFile::ZeroDevice, cannotOpen,
-         [](const LauncherImage&) { return couldNotStart; }},
-        {"per-user configuration FIFO", ImageFile::UserConfiguration, SpecialFile::Fifo,
+        {"package zero device", ImageFile::PackageFile, SpecialFile::ZeroDevice, true,
+         cannotOpen, [](const LauncherImage&) { return couldNotStart; }},
+        {"per-user configuration FIFO", ImageFile::UserConfiguration, SpecialFile::Fifo, true,
          cannotOpen,
          [](const LauncherImage& image) { return configurationMissing(image.specialFile()); }},
-        {"Java launcher library FIFO", ImageFile::RuntimeLibrary, SpecialFile::Fifo, noRuntime,
-         [](const LauncherImage& image) { return runtimeMissing(image.runtime()); }},
+        {"Java launcher library FIFO", ImageFile::RuntimeLibrary, SpecialFile::Fifo, false,
+         noRuntime, [](const LauncherImage& image) { return runtimeMissing(image.runtime()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,12 +336,18 @@ TEST(LauncherE2e, FilesThatAreNotRegularFilesAreRefused) {
             options.environment[utf8(platform::userConfigRoots[0].variable)] =
                 text(image.specialFile().parent_path().parent_path());
         }
-        expectFailure(image.run(options), image, c.headline(image), c.message(image));
+        const LaunchResult result = image.run(options);
+        if (c.lookedFor && !existenceChecksSeeSpecialFiles) {
+            expectApplicationRan(result, image, {});
+            EXPECT_EQ(result.classPath, image.classPath());
+            continue;
+        }
+        expectFailure(result, image, c.headline(image), c.message(image));
     }
 }
 
 TEST(LauncherE2e, MissingConfigurationFails) {
-    const LauncherImage image;
+    const LauncherImage image{usersPlace()};
     expectFailure(image.run(), image, configurationMissing(image.configFile()),
                   "Error opening \"" + text(image.configFile()) +
                       "\" file: No such file or directory");
@@ -340,7 +356,7 @@ TEST(LauncherE2e, MissingConfigurationFails) {
 // Through the restart: empty ones, ones with a blank and non-ASCII ones among
 // them, within the longest command line of Windows.
 TEST(LauncherE2e, TenThousandArgumentsReachTheApplication) {
-    const LauncherImage image;
+    const LauncherImage image{usersPlace()};
     image.writeConfig(LauncherImage::applicationConfig());
     std::vector<std::string> args;
     for (int i = 0; i < 10000; ++i) {

@@ -75,7 +75,7 @@ protected:
         image.writeConfig(how == Start::Restart ? restartConfig : directConfig);
         environment.set(L"STANDIN_EXIT_CODE", std::to_wstring(exitCode));
         launcher = std::make_unique<StartedProcess>(
-            image.launcherPath(), std::vector<std::wstring>{}, environment, workDir, outputDir);
+            image.launcher().wstring(), std::vector<std::wstring>{}, environment, workDir, outputDir);
         ASSERT_TRUE(StandinReport::waitFor(reportPath, e2e::waitLimitMs, report))
             << "the Java side never ran: " << launcher->standardError();
         ASSERT_EQ(report.processId() != launcher->id(), how == Start::Restart);
@@ -92,8 +92,8 @@ protected:
         EXPECT_EQ(launcher->exitCode(), exitCode) << launcher->standardError();
     }
 
-    e2e::TempDirectory temp;
-    e2e::LauncherImage image{temp / L"Hello App"};
+    test::TempDir temp;
+    e2e::LauncherImage image{e2e::ImagePlace(L"Hello", temp / L"Hello App")};
     const std::wstring workDir = temp / L"work";
     const std::wstring outputDir = temp / L"output";
     const std::wstring reportPath = temp / L"report.txt";
@@ -245,7 +245,7 @@ protected:
 
 TEST_P(WinLauncherConsoleEvents, Case) {
     const ConsoleEventCase& row = GetParam();
-    image = e2e::LauncherImage(image.root(), L"Hello", row.variant);
+    image = e2e::LauncherImage(e2e::ImagePlace(L"Hello", image.root(), e2e::launcherProgram(row.variant)));
     if (row.goesOnAfter) {
         environment.set(L"STANDIN_GOES_ON_AFTER", row.goesOnAfter);
     }
