@@ -22,8 +22,8 @@ double secondsOfOneRun(const e2e::LauncherImage& image, const e2e::Environment& 
                        const std::wstring& workDir, const std::wstring& outputDir,
                        e2e::StandardError standardError) {
     const auto start = std::chrono::steady_clock::now();
-    e2e::StartedProcess launcher(image.launcher().wstring(), std::vector<std::wstring>{}, environment,
-                                 workDir, outputDir, standardError);
+    e2e::StartedProcess launcher(image.launcher().wstring(), std::vector<std::wstring>{},
+                                 environment, workDir, outputDir, standardError);
     // A benchmark waits as long as it takes.
     if (!launcher.waitForExit(INFINITE) || launcher.exitCode() != 0) {
         std::fprintf(stderr, "the launcher failed: exit code %lu\n", launcher.exitCode());

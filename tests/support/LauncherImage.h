@@ -34,10 +34,10 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 // parent.
 struct RestartMark {
     enum class ProcessId {
-        None,               // the path alone
-        Zero,               // "0:"
-        Restarter,          // the restarter's id
-        AnotherProcess,     // an id that is not the restarter's
+        None,                // the path alone
+        Zero,                // "0:"
+        Restarter,           // the restarter's id
+        AnotherProcess,      // an id that is not the restarter's
         RestarterBeyondRange // the restarter's id plus 2^64, which no number holds
     };
     ProcessId processId;
@@ -91,9 +91,9 @@ struct LaunchResult {
 // Prints what a run looked like, for assertion messages.
 inline std::string describe(const LaunchResult& result) {
     std::ostringstream text;
-    text << "exit code " << result.exitCode << (result.ran ? ", ran" : ", the application never ran")
-         << ", launcher starts " << result.launcherStarts << ", "
-         << result.arguments.size() << " arguments, search list "
+    text << "exit code " << result.exitCode
+         << (result.ran ? ", ran" : ", the application never ran") << ", launcher starts "
+         << result.launcherStarts << ", " << result.arguments.size() << " arguments, search list "
          << result.searchList.value_or("(unset)") << "\n--- stdout (" << result.out.size()
          << " bytes) ---\n"
          << result.out.substr(0, 4000) << "\n--- stderr (" << result.err.size() << " bytes) ---\n"
@@ -103,7 +103,6 @@ inline std::string describe(const LaunchResult& result) {
     }
     return text.str();
 }
-
 
 // Writes the bytes into the file, making its directories.
 void writeFile(const fs::path& path, const std::string& bytes);
@@ -129,8 +128,8 @@ enum class ImageFile { Configuration, PackageFile, UserConfiguration, RuntimeLib
 enum class SpecialFile { Fifo, ZeroDevice };
 
 struct ImagePlace {
-    ImagePlace(fs::path name = "Hello", fs::path directory = "image",
-               fs::path launcherProgram = {}, bool withRuntime = true)
+    ImagePlace(fs::path name = "Hello", fs::path directory = "image", fs::path launcherProgram = {},
+               bool withRuntime = true)
         : name(std::move(name)), directory(std::move(directory)),
           launcherProgram(std::move(launcherProgram)), withRuntime(withRuntime) {}
 

@@ -258,8 +258,8 @@ TEST(LinuxLauncherRestart, JavaProgramNeverSeesTheJvmStartMark) {
         image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(restart ? "restart, " : "direct, ") + c.what);
-            const RunResult result = start(image, 
-                {"process"}, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
+            const RunResult result = start(
+                image, {"process"}, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
             EXPECT_EQ(result.exitCode, 0) << describe(result);
             EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
             EXPECT_EQ(occurrences(result.err, "Started again by the Java runtime"),
@@ -369,8 +369,8 @@ TEST(LinuxLauncherRestart, RuntimeThatMayChooseAnotherJvmIsTakenToRunTheProgramA
     linkRuntime(image, runtime);
     image.writeConfig(mainJarConfig);
     const RunResult result =
-        start(image, {"q", "process"}, {{"LD_LIBRARY_PATH", (runtime / "lib/server").string()},
-                                       {"TARVIK_DEBUG", "true"}});
+        start(image, {"q", "process"},
+              {{"LD_LIBRARY_PATH", (runtime / "lib/server").string()}, {"TARVIK_DEBUG", "true"}});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"), (std::vector<std::string>{"q", "process"}))
         << describe(result);

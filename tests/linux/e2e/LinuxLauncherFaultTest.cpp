@@ -351,9 +351,10 @@ TEST(LinuxLauncherFault, BytesOfPathAndArgumentsSurviveTheRestartInAnyLocale) {
         linkRuntime(image, LAUNCHER_STANDIN_RUNTIME);
         const fs::path report = image.scratch() / "report.txt";
         const std::vector<std::string> args{"\xC3\xA4", "\xFF\xFE", "", "a\x80z"};
-        const RunResult result = start(image, args, {{"LC_ALL", locale},
-                                                    {"STANDIN_REPORT_FILE", report.string()},
-                                                    {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
+        const RunResult result = start(image, args,
+                                       {{"LC_ALL", locale},
+                                        {"STANDIN_REPORT_FILE", report.string()},
+                                        {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         const std::map<std::string, std::string> facts = readReport(report);
         const std::string launcher = image.launcher().string();
@@ -387,10 +388,11 @@ TEST(LinuxLauncherFault, LibrarySearchPathKeepsTheBytesOfTheImagePath) {
             image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
             linkRuntime(image, LAUNCHER_STANDIN_RUNTIME);
             const fs::path report = image.scratch() / "report.txt";
-            const RunResult result = start(image, {}, {{"LC_ALL", locale},
-                                                      {"LD_LIBRARY_PATH", "/opt/\xFF"},
-                                                      {"STANDIN_REPORT_FILE", report.string()},
-                                                      {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
+            const RunResult result = start(image, {},
+                                           {{"LC_ALL", locale},
+                                            {"LD_LIBRARY_PATH", "/opt/\xFF"},
+                                            {"STANDIN_REPORT_FILE", report.string()},
+                                            {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
             EXPECT_EQ(result.exitCode, 0) << describe(result);
             const std::map<std::string, std::string> facts = readReport(report);
             const auto libraryPath = facts.find("env.LD_LIBRARY_PATH");

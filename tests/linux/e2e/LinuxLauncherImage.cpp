@@ -37,7 +37,7 @@ namespace {
 const char* const removedVariables[] = {
     "LD_LIBRARY_PATH", "TARVIK_DEBUG", "XDG_CONFIG_HOME",   "HOME",
     "ASAN_OPTIONS",    "LC_ALL",       "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",
-    "_JAVA_OPTIONS",   "CLASSPATH",    "TARVIK_TEST_PAIR", "TARVIK_TEST_REPORT_PROCESS",
+    "_JAVA_OPTIONS",   "CLASSPATH",    "TARVIK_TEST_PAIR",  "TARVIK_TEST_REPORT_PROCESS",
 };
 
 const char* const childAsanOptions = "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
@@ -493,9 +493,9 @@ LaunchResult LauncherImage::run(const RunOptions& options) const {
     result.restartMark = printedValue(child.out, "restart.mark");
     result.inTheStartedProcess = javaValue(child.out, "pid") == std::to_string(child.pid);
     const auto given = options.environment.find(searchVariable);
-    result.launcherStarts = launcherStartsOf(
-        given == options.environment.end() ? std::nullopt : given->second,
-        printedValue(child.out, "exec.ld.library.path"), appDir().string());
+    result.launcherStarts =
+        launcherStartsOf(given == options.environment.end() ? std::nullopt : given->second,
+                         printedValue(child.out, "exec.ld.library.path"), appDir().string());
     return result;
 }
 
@@ -581,7 +581,7 @@ std::string javaEscaped(const std::string& utf8) {
 std::string javaUnescaped(const std::string& escaped) {
     std::u16string units;
     for (size_t at = 0; at < escaped.size(); ++at) {
-        if (escaped[at] == '\\' && at + 5 < escaped.size() + 0 && escaped[at + 1] == 'u') {
+        if (escaped[at] == '\\' && at + 5 < escaped.size() && escaped[at + 1] == 'u') {
             units += static_cast<char16_t>(std::stoul(escaped.substr(at + 2, 4), nullptr, 16));
             at += 5;
         } else {
@@ -592,7 +592,8 @@ std::string javaUnescaped(const std::string& escaped) {
     for (size_t at = 0; at < units.size(); ++at) {
         const char32_t unit = units[at];
         if (unit >= 0xd800 && unit < 0xdc00 && at + 1 < units.size()) {
-            wide += static_cast<wchar_t>(0x10000 + ((unit - 0xd800) << 10) + (units[++at] - 0xdc00));
+            wide +=
+                static_cast<wchar_t>(0x10000 + ((unit - 0xd800) << 10) + (units[++at] - 0xdc00));
         } else {
             wide += static_cast<wchar_t>(unit);
         }

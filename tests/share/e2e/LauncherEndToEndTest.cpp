@@ -178,17 +178,15 @@ TEST(LauncherE2e, NoRestartSettingDecidesWhetherTheLauncherRestarts) {
         std::optional<std::string> before;
         bool restarts;
     } cases[] = {
-        {"true", std::nullopt, false},  {"TRUE", otherDirectory, false},
-        {"1", std::nullopt, false},     {"5", otherDirectory, false},
-        {"false", std::nullopt, true},  {"0", otherDirectory, true},
+        {"true", std::nullopt, false}, {"TRUE", otherDirectory, false}, {"1", std::nullopt, false},
+        {"5", otherDirectory, false},  {"false", std::nullopt, true},   {"0", otherDirectory, true},
         {"yes", otherDirectory, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("win.norestart=") + c.value + ", before " +
                      c.before.value_or("(unset)"));
-        image.writeConfig(LauncherImage::applicationConfig(std::string("win.norestart=") +
-                                                           c.value +
-                                                           "\n[ArgOptions]\narguments=configured\n"));
+        image.writeConfig(LauncherImage::applicationConfig(
+            std::string("win.norestart=") + c.value + "\n[ArgOptions]\narguments=configured\n"));
         const LaunchResult result = image.run(withSearchList(c.before));
         expectApplicationRan(result, image, {"configured"});
         EXPECT_EQ(result.classPath, image.classPath());
@@ -313,8 +311,8 @@ TEST(LauncherE2e, FilesThatAreNotRegularFilesAreRefused) {
          [](const LauncherImage& image) { return configurationMissing(image.specialFile()); }},
         {"package FIFO", ImageFile::PackageFile, SpecialFile::Fifo, true, cannotOpen,
          [](const LauncherImage&) { return couldNotStart; }},
-        {"package zero device", ImageFile::PackageFile, SpecialFile::ZeroDevice, true,
-         cannotOpen, [](const LauncherImage&) { return couldNotStart; }},
+        {"package zero device", ImageFile::PackageFile, SpecialFile::ZeroDevice, true, cannotOpen,
+         [](const LauncherImage&) { return couldNotStart; }},
         {"per-user configuration FIFO", ImageFile::UserConfiguration, SpecialFile::Fifo, true,
          cannotOpen,
          [](const LauncherImage& image) { return configurationMissing(image.specialFile()); }},
@@ -360,17 +358,17 @@ TEST(LauncherE2e, TenThousandArgumentsReachTheApplication) {
     image.writeConfig(LauncherImage::applicationConfig());
     std::vector<std::string> args;
     for (int i = 0; i < 10000; ++i) {
-        args.push_back(i % 101 == 0   ? std::string()
-                       : i % 50 == 0  ? std::string("a b")
-                       : i % 7 == 0   ? std::string("\xC3\xA4")
-                                      : std::string(1, static_cast<char>('a' + i % 26)));
+        args.push_back(i % 101 == 0  ? std::string()
+                       : i % 50 == 0 ? std::string("a b")
+                       : i % 7 == 0  ? std::string("\xC3\xA4")
+                                     : std::string(1, static_cast<char>('a' + i % 26)));
     }
     const LaunchResult result = image.run(withSearchList(otherDirectory, args));
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     ASSERT_TRUE(result.ran) << describe(result);
     ASSERT_EQ(result.arguments.size(), args.size());
-    const auto difference = std::mismatch(result.arguments.begin(), result.arguments.end(),
-                                          args.begin());
+    const auto difference =
+        std::mismatch(result.arguments.begin(), result.arguments.end(), args.begin());
     EXPECT_EQ(difference.first, result.arguments.end())
         << "argument " << difference.first - result.arguments.begin() << " is \""
         << *difference.first << "\" instead of \"" << *difference.second << "\"";

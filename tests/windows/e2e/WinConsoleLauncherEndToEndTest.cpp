@@ -82,8 +82,9 @@ protected:
                                           const std::vector<std::wstring>& arguments,
                                           StandardError standardError, DWORD creationFlags = 0) {
         DeleteFileW(reportPath.c_str());
-        return std::make_unique<StartedProcess>(launcher.launcher().wstring(), arguments, environment,
-                                                workDir, outputDir, standardError, creationFlags);
+        return std::make_unique<StartedProcess>(launcher.launcher().wstring(), arguments,
+                                                environment, workDir, outputDir, standardError,
+                                                creationFlags);
     }
 
     // Starts the launcher and waits for it to end; a launcher still running after
@@ -135,7 +136,8 @@ protected:
 
     e2e::LauncherImage consoleImage(const ConsoleVariant& variant) const {
         // A blank and a non-ASCII letter in the path, as users' directories have.
-        e2e::LauncherImage image{e2e::ImagePlace(L"Hello", temp / (e2e::fromUtf8(variant.name) + L" \u00e9"),
+        e2e::LauncherImage image{e2e::ImagePlace(L"Hello",
+                                                 temp / (e2e::fromUtf8(variant.name) + L" \u00e9"),
                                                  e2e::launcherProgram(variant.variant))};
         image.writeConfig(mainClassConfig);
         return image;
@@ -233,7 +235,9 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleAFailureShowsItsMessageThereOnceAnd
          false,
          {L"Hello cannot start: its configuration file \"" + image.configFile().wstring() +
               L"\" is missing. Reinstall Hello to restore it.",
-          L"", L"Error opening \"" + image.configFile().wstring() + L"\" file: No such file or directory"}},
+          L"",
+          L"Error opening \"" + image.configFile().wstring() +
+              L"\" file: No such file or directory"}},
         {"failed JVM start in the child",
          {{L"STANDIN_EXIT_CODE", L"7"}},
          true,
@@ -298,7 +302,8 @@ TEST_F(WinConsoleLauncherE2e, ARuntimeForAnotherProcessorIsNamedOnStandardError)
               0u)
         << text;
     EXPECT_EQ(text.find("%1"), std::string::npos) << text;
-    EXPECT_NE(text.find(e2e::toUtf8(image.runtimeLibrary().wstring()) + "))\r\n"), std::string::npos)
+    EXPECT_NE(text.find(e2e::toUtf8(image.runtimeLibrary().wstring()) + "))\r\n"),
+              std::string::npos)
         << text;
 }
 
@@ -338,7 +343,8 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleTheDebugLogGoesToThatConsole) {
     expectRestartedChildGot(variant, image, *launcher, {});
     const std::vector<std::wstring> lines = console.lines();
     EXPECT_EQ(countLinesWith(lines, L"Entering app::launch"), 2u) << describe(lines);
-    EXPECT_EQ(countLinesWith(lines, L"Launcher config file path: \"" + image.configFile().wstring() + L"\""),
+    EXPECT_EQ(countLinesWith(lines, L"Launcher config file path: \"" +
+                                        image.configFile().wstring() + L"\""),
               2u)
         << describe(lines);
 }

@@ -98,8 +98,8 @@ TEST_F(WinLauncherE2e, EightThousandQuotesReachTheRestartedChild) {
         given += L" \\\"";
     }
     DeleteFileW(reportPath.c_str());
-    StartedProcess launcher(image.launcher().wstring(), e2e::CommandLineText{given}, environment, workDir,
-                            outputDir);
+    StartedProcess launcher(image.launcher().wstring(), e2e::CommandLineText{given}, environment,
+                            workDir, outputDir);
     ASSERT_TRUE(launcher.waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
     expectRestartedChildGot(launcher, std::vector<std::wstring>(8000, L"\""));
 }
@@ -120,8 +120,8 @@ TEST_F(WinLauncherE2eGui, CommandLinePastTheLimitAfterQuotingFailsWithAMessage) 
     ASSERT_LE(given.size(), longestCommandLine);
     ASSERT_GT(restart.size(), longestCommandLine);
     DeleteFileW(reportPath.c_str());
-    StartedProcess launcher(image.launcher().wstring(), e2e::CommandLineText{given}, environment, workDir,
-                            outputDir);
+    StartedProcess launcher(image.launcher().wstring(), e2e::CommandLineText{given}, environment,
+                            workDir, outputDir);
     std::wstring failure;
     const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(launcher, failure);
     ASSERT_TRUE(failure.empty()) << e2e::toUtf8(failure);

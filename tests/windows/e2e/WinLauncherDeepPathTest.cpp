@@ -35,8 +35,8 @@ protected:
     WinLauncherE2eDeep() : deepImage(ImagePlace(L"Hello", deepRoot())) {
         deepImage.writeConfig(classPathConfig);
         wchar_t shortPath[MAX_PATH] = {};
-        const DWORD length = GetShortPathNameW(e2e::extendedPath(deepImage.launcher().wstring()).c_str(),
-                                               shortPath, MAX_PATH);
+        const DWORD length = GetShortPathNameW(
+            e2e::extendedPath(deepImage.launcher().wstring()).c_str(), shortPath, MAX_PATH);
         const std::wstring prefix = e2e::extendedPath(L"");
         if (length > 0 && length < MAX_PATH && std::wstring(shortPath).rfind(prefix, 0) == 0) {
             shortLauncherPath = shortPath + prefix.size();

@@ -45,7 +45,7 @@ inline std::vector<std::string> ansi(const std::vector<std::wstring>& texts) {
 // The argument vector of the class-path configuration for the launcher at this
 // path, with these application arguments.
 inline std::vector<std::wstring> classPathArguments(const std::wstring& launcher,
-                                             const std::vector<std::wstring>& arguments) {
+                                                    const std::vector<std::wstring>& arguments) {
     const std::wstring root = e2e::parentPath(launcher);
     const std::wstring appDir = root + L"\\app";
     std::vector<std::wstring> expected{launcher,
@@ -86,7 +86,7 @@ inline std::wstring configurationUnusable(const std::wstring& path, bool missing
 // A box's text: its plain first line, an empty line, the launcher's message and,
 // when there are any, the Java runtime's lines after another empty line.
 inline std::wstring boxText(const std::wstring& headline, const std::wstring& message,
-                     const std::wstring& jvmLines = L"") {
+                            const std::wstring& jvmLines = L"") {
     return headline + L"\n\n" + message + (jvmLines.empty() ? L"" : L"\n\n" + jvmLines);
 }
 
@@ -159,7 +159,9 @@ protected:
         EXPECT_EQ(result.arguments(), ansi(expectedArguments(arguments)));
     }
 
-    std::wstring pathWithAppDir() const { return pathWithoutAppDir + L";" + image.appDir().wstring(); }
+    std::wstring pathWithAppDir() const {
+        return pathWithoutAppDir + L";" + image.appDir().wstring();
+    }
 
     test::TempDir temp;
     // A blank and a non-ASCII letter in the image path: the launcher quotes its

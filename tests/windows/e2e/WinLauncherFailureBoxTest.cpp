@@ -439,14 +439,15 @@ TEST_F(WinLauncherE2eGui, RuntimeWithoutJavaLauncherLibraryFails) {
 TEST_F(WinLauncherE2eGui, MalformedSectionHeaderFails) {
     image.writeConfig("[Application]\napp.mainclass=hello.Main\n[JavaOptions\n");
     expectFailure(configurationUnusable(image.configFile().wstring(), false),
-                  L"Error parsing [" + image.configFile().wstring() + L"] file at 3: Missing ']' character");
+                  L"Error parsing [" + image.configFile().wstring() +
+                      L"] file at 3: Missing ']' character");
 }
 
 TEST_F(WinLauncherE2eGui, PackageFileThatIsADirectoryFails) {
     image.writeConfig(classPathConfig);
     e2e::makeDirectories(image.appDir().wstring() + L"\\.package");
-    expectFailure(couldNotStart,
-                  L"Error opening \"" + image.appDir().wstring() + L"\\.package\" file: Permission denied");
+    expectFailure(couldNotStart, L"Error opening \"" + image.appDir().wstring() +
+                                     L"\\.package\" file: Permission denied");
 }
 
 TEST_F(WinLauncherE2eGui, JavaLauncherLibraryWithoutEntryPointFails) {
@@ -488,7 +489,8 @@ TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
             EXPECT_EQ(launcher->exitCode(), 1u);
             EXPECT_TRUE(report().empty()) << "the Java side ran";
             const std::string message = launcher->standardError();
-            const std::string start = "LoadLibraryW(" + e2e::toUtf8(image.runtimeLibrary().wstring()) +
+            const std::string start = "LoadLibraryW(" +
+                                      e2e::toUtf8(image.runtimeLibrary().wstring()) +
                                       ") failed. System error [193](";
             ASSERT_EQ(message.rfind(start, 0), 0u) << message;
             ASSERT_EQ(boxes.size(), 1u) << describe(boxes);
@@ -498,10 +500,10 @@ TEST_F(WinLauncherE2eGui, RuntimeForAnotherProcessorIsNamedInTheBox) {
                 shown.replace(at, 2, image.runtimeLibrary().wstring());
             }
             EXPECT_EQ(boxes[0].text,
-                      boxText(L"The Java runtime in \"" + image.root().wstring() + L"\\runtime\" is for " +
-                                  machine.name + L" processors; this copy of Hello is for " +
-                                  test::ownProcessor + L" processors. Install the " +
-                                  test::ownProcessor +
+                      boxText(L"The Java runtime in \"" + image.root().wstring() +
+                                  L"\\runtime\" is for " + machine.name +
+                                  L" processors; this copy of Hello is for " + test::ownProcessor +
+                                  L" processors. Install the " + test::ownProcessor +
                                   L" version of Hello, or put a Java runtime for " +
                                   test::ownProcessor + L" into that folder.",
                               shown));

@@ -4,8 +4,8 @@
 #include "WinLauncherImage.h"
 
 #include <cstdlib>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -218,8 +218,8 @@ std::wstring fromAnsi(const std::string& bytes) {
 
 // A restarted launcher's restarter is its parent, the test program here.
 std::wstring markText(const RestartMark& mark, const LauncherImage& image) {
-    const std::wstring path = mark.ownPath ? image.launcher().wstring()
-                                           : (image.scratch() / L"Other.exe").wstring();
+    const std::wstring path =
+        mark.ownPath ? image.launcher().wstring() : (image.scratch() / L"Other.exe").wstring();
     const unsigned long restarter = GetCurrentProcessId();
     switch (mark.processId) {
     case RestartMark::ProcessId::None:
@@ -324,10 +324,9 @@ std::string LauncherImage::whyNotAtFileSystemRoot() {
 LauncherImage LauncherImage::withSpecialFile(ImageFile which, SpecialFile kind) {
     const char* const names[] = {"configuration", "package", "user-configuration",
                                  "runtime-library"};
-    const std::wstring directory =
-        buildPath(LAUNCHER_E2E_SPECIAL_FILES) + L"\\" +
-        fromUtf8(names[static_cast<int>(which)]) +
-        (kind == SpecialFile::Fifo ? L"-fifo" : L"-zero");
+    const std::wstring directory = buildPath(LAUNCHER_E2E_SPECIAL_FILES) + L"\\" +
+                                   fromUtf8(names[static_cast<int>(which)]) +
+                                   (kind == SpecialFile::Fifo ? L"-fifo" : L"-zero");
     LauncherImage image{
         ImagePlace(L"Hello", directory, fs::path(), which != ImageFile::RuntimeLibrary)};
     switch (which) {
@@ -422,8 +421,7 @@ LaunchResult LauncherImage::run(const RunOptions& options) const {
     for (const std::string& argument : options.args) {
         arguments.push_back(fromUtf8(argument));
     }
-    const StartedProcess process(launcher().wstring(), arguments, environment, workDir,
-                                 outputDir);
+    const StartedProcess process(launcher().wstring(), arguments, environment, workDir, outputDir);
     std::wstring failure;
     const std::vector<SeenBox> boxes = closeMessageBoxesUntilExit(process, failure);
     LaunchResult result;
@@ -434,7 +432,8 @@ LaunchResult LauncherImage::run(const RunOptions& options) const {
         result.err += "\n(the test: " + toUtf8(failure) + ")";
     }
     for (const SeenBox& box : boxes) {
-        result.boxes.push_back({toUtf8(box.caption), toUtf8(box.text), box.processId == process.id()});
+        result.boxes.push_back(
+            {toUtf8(box.caption), toUtf8(box.text), box.processId == process.id()});
     }
     const StandinReport report = StandinReport::read(reportPath);
     result.ran = report.value("end") == "complete";

@@ -93,7 +93,8 @@ TEST_F(WinLauncherE2e, PathListingTheAppDirInOtherLetterCaseStartsDirectly) {
     image.writeConfig(classPathConfig);
     // The launcher compares letter case as the C runtime's default locale does,
     // A to Z only.
-    const std::wstring path = pathWithoutAppDir + L";" + e2e::asciiUpperCase(image.appDir().wstring());
+    const std::wstring path =
+        pathWithoutAppDir + L";" + e2e::asciiUpperCase(image.appDir().wstring());
     environment.set(L"PATH", path);
     const std::unique_ptr<StartedProcess> launcher = run({L"one", L"two words"});
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
