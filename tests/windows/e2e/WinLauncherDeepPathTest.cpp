@@ -1,6 +1,9 @@
 // WinLauncherDeepPathTest.cpp - a GUI launcher whose path is longer than
 // MAX_PATH, under Wine: started by its short path, it knows itself by its long
 // one, directly and through the restart (only Win32 specific code).
+#include <exception>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "WinLauncherE2eFixture.h"
@@ -11,25 +14,12 @@ namespace {
 // An image whose launcher path is longer than MAX_PATH. Windows starts no program
 // by such a path; the way to start it is its short (8.3) form. Started so, the
 // launcher still knows itself by its long path, which the Java side handles.
-// Whether a program at this path can be started at all. The arm64 build of
-// Wine 8 hands the new process a garbled image name when the long form of the
-// path is beyond MAX_PATH, so that no start from such a place can be tried there.
-bool canStartProgramAt(const std::wstring& path) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + path + L"\"";
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &process)) {
-        return false;
-    }
-    TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return true;
-}
-
+// The arm64 build of Wine 8 hands the new process a garbled image name when the
+// long form of the path is beyond MAX_PATH, and starts no program from such a
+// place; a bare trial start there now and then succeeded where the case's own
+// start then failed (it varied with the length of the temporary directory's
+// name), so each case first tries its own start, with its environment, directory
+// and handles, suspended, and skips where the system does not start it.
 class WinLauncherE2eDeep : public WinLauncherE2eBase {
 protected:
     WinLauncherE2eDeep() : deepImage(ImagePlace(L"Hello", deepRoot())) {
@@ -49,9 +39,19 @@ protected:
     void SetUp() override {
         ASSERT_GT(deepImage.launcher().wstring().size(), static_cast<size_t>(MAX_PATH));
         ASSERT_FALSE(shortLauncherPath.empty()) << "no short name for the launcher";
-        if (!canStartProgramAt(shortLauncherPath)) {
-            GTEST_SKIP() << "this system starts no program whose full path is longer than MAX_PATH";
+    }
+
+    // The launcher started by its short path; none when the system does not start
+    // it as the case would, suspended, and ended again.
+    std::unique_ptr<StartedProcess> startByTheShortPath() {
+        try {
+            const StartedProcess probe(shortLauncherPath, std::vector<std::wstring>{}, environment,
+                                       workDir, outputDir, standardError, CREATE_SUSPENDED);
+            probe.endTree();
+        } catch (const std::exception&) {
+            return nullptr;
         }
+        return startProgram(shortLauncherPath, {});
     }
 
     static constexpr const wchar_t* deepStep = L"\\a-directory-that-makes-the-path-longer";
@@ -75,7 +75,10 @@ class WinLauncherE2eDeepGui : public WinLauncherE2eDeep {};
 // form, whichever form the launcher was started by.
 TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
     environment.set(L"PATH", pathWithoutAppDir + L";" + deepImage.appDir().wstring());
-    const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
+    const std::unique_ptr<StartedProcess> launcher = startByTheShortPath();
+    if (!launcher) {
+        GTEST_SKIP() << "this system starts no program whose full path is longer than MAX_PATH";
+    }
     ASSERT_TRUE(launcher->waitForExit(e2e::waitLimitMs)) << "the launcher did not end";
     EXPECT_EQ(launcher->exitCode(), 0u) << launcher->standardError();
     const StandinReport result = report();
@@ -96,7 +99,10 @@ TEST_F(WinLauncherE2eDeep, LauncherBeyondMaxPathStartsTheApplicationDirectly) {
 // failure.
 TEST_F(WinLauncherE2eDeepGui, TheRestartBeyondMaxPathRunsTheApplicationOrSaysWhy) {
     environment.set(L"PATH", pathWithoutAppDir).set(L"STANDIN_REPORT_VARS", L"PATH");
-    const std::unique_ptr<StartedProcess> launcher = startProgram(shortLauncherPath, {});
+    const std::unique_ptr<StartedProcess> launcher = startByTheShortPath();
+    if (!launcher) {
+        GTEST_SKIP() << "this system starts no program whose full path is longer than MAX_PATH";
+    }
     std::wstring failure;
     const std::vector<SeenBox> boxes = e2e::closeMessageBoxesUntilExit(*launcher, failure);
     ASSERT_TRUE(failure.empty()) << e2e::toUtf8(failure);

@@ -358,8 +358,9 @@ fs::path LauncherImage::configFile() const {
     return appDir() / (name.wstring() + L".cfg");
 }
 
+// Beside an image at the root of the drive, in a directory of its own.
 fs::path LauncherImage::workDirectory() const {
-    return cleanup ? root() / (name.wstring() + L"-work") : scratch();
+    return root() == root().root_path() ? root() / (name.wstring() + L"-work") : scratch();
 }
 
 fs::path LauncherImage::hostPath(const fs::path& path) const {
