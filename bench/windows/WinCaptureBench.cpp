@@ -22,8 +22,8 @@ double secondsOfOneRun(const e2e::LauncherImage& image, const e2e::Environment& 
                        const std::wstring& workDir, const std::wstring& outputDir,
                        e2e::StandardError standardError) {
     const auto start = std::chrono::steady_clock::now();
-    e2e::StartedProcess launcher(image.launcherPath(), std::vector<std::wstring>{}, environment,
-                                 workDir, outputDir, standardError);
+    e2e::StartedProcess launcher(image.launcher().wstring(), std::vector<std::wstring>{},
+                                 environment, workDir, outputDir, standardError);
     // A benchmark waits as long as it takes.
     if (!launcher.waitForExit(INFINITE) || launcher.exitCode() != 0) {
         std::fprintf(stderr, "the launcher failed: exit code %lu\n", launcher.exitCode());
@@ -42,8 +42,8 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const long mebibytes = argc > 1 ? std::atol(argv[1]) : 300;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
-    const e2e::TempDirectory temp;
-    const e2e::LauncherImage image(temp / L"image");
+    const test::TempDir temp;
+    const e2e::LauncherImage image{e2e::ImagePlace(L"Hello", temp / L"image")};
     image.writeConfig("[Application]\napp.mainclass=hello.Main\n");
     const std::wstring workDir = temp / L"work";
     const std::wstring outputDir = temp / L"output";

@@ -113,19 +113,19 @@ double quantile(std::vector<double> values, double q) {
            (position - static_cast<double>(below)) * (values[above] - values[below]);
 }
 
-std::wstring makeLauncherImage(const e2e::TempDirectory& temp, const std::wstring& name,
+std::wstring makeLauncherImage(const test::TempDir& temp, const std::wstring& name,
                                const std::wstring& launcher, const std::wstring& runtimeLibrary,
                                const std::string& extraProperties) {
     // The tests' image, with the launcher and the runtime library under measure.
-    const e2e::LauncherImage image(temp / name, name);
-    e2e::copyFile(launcher, image.launcherPath());
+    const e2e::LauncherImage image{e2e::ImagePlace(name, temp / name)};
+    e2e::copyFile(launcher, image.launcher().wstring());
     image.useRuntimeLibrary(runtimeLibrary);
     image.writeConfig(
         "[Application]\napp.classpath=$APPDIR\\hello.jar\napp.mainclass=hello.Main\n" +
         extraProperties +
         "\n[JavaOptions]\njava-options=-Xshare:auto\n"
         "java-options=-Dbench.option=value=with=equals\n");
-    return image.launcherPath();
+    return image.launcher().wstring();
 }
 
 // Runs every variant once per round, in an order drawn anew for each round from a
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
         holdTheDesktop();
     }
 
-    const e2e::TempDirectory temp;
+    const test::TempDir temp;
     const std::wstring runtimeLibrary = temp / L"runtime\\bin\\jli.dll";
     e2e::copyFile(e2e::buildPath(BENCH_RETURNING_JLI), runtimeLibrary);
     const std::wstring caller = temp / L"jli_caller.exe";

@@ -46,6 +46,7 @@ public:
 
     WideString path() const { return toWide(root); }
     fs::path fsPath() const { return root; }
+    fs::path operator/(const fs::path& relative) const { return root / relative; }
 
     // Writes the bytes to the file at the relative path, making its directories.
     WideString write(const WideString& relative, const std::string& bytes) const {

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LauncherImage.h"
+#include "LinuxLauncherImage.h"
 
 // The cases live in e2e, beside the helpers of LauncherImage.h.
 namespace e2e {
@@ -43,7 +43,7 @@ std::string lines(const std::vector<std::string>& all) {
 TEST(LinuxLauncher, StartsTheMainJarApplication) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(result.out, lines({"class.path=" + (image.appDir() / "app.jar").string(),
                                  "module.path=(null)", "app.path=" + image.launcher().string(),
@@ -59,7 +59,7 @@ TEST(LinuxLauncher, StartsTheMainClassOnAClassPathOfMacros) {
                       "app.mainclass=hello.app.PrintLaunch\n"
                       "[JavaOptions]\n"
                       "java-options=-Dtarvik.test.option=$BINDIR\n");
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValue(result.out, "class.path"),
               (image.appDir() / "classes").string() + ":" + (image.appDir() / "app.jar").string());
@@ -73,7 +73,7 @@ TEST(LinuxLauncher, StartsTheModularApplicationInItsModule) {
     image.writeConfig("[Application]\n"
                       "app.modulepath=$APPDIR/mods\n"
                       "app.mainmodule=hello.app/hello.app.PrintLaunch\n");
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValue(result.out, "module.path"), (image.appDir() / "mods").string());
     EXPECT_EQ(javaValue(result.out, "module"), "hello.app");
@@ -90,7 +90,7 @@ const char* const configWithDefaultArguments = "[Application]\n"
 TEST(LinuxLauncherArguments, DefaultArgumentsWithoutCommandLineArguments) {
     const LauncherImage image;
     image.writeConfig(configWithDefaultArguments);
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"),
               (std::vector<std::string>{"first default", image.appDir().string()}));
@@ -110,7 +110,7 @@ TEST(LinuxLauncherArguments, CommandLineArgumentsReplaceTheDefaultsExactly) {
                                         "\xF0\x9F\x98\x80",
                                         "$APPDIR",
                                         "-Dnot.an.option=1"};
-    const RunResult result = image.start(args);
+    const RunResult result = start(image, args);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     std::vector<std::string> expected;
     for (const std::string& arg : args) {
@@ -120,28 +120,12 @@ TEST(LinuxLauncherArguments, CommandLineArgumentsReplaceTheDefaultsExactly) {
     EXPECT_EQ(javaValue(result.out, "option"), "(null)");
 }
 
-// "-splash:" among the application's arguments is the application's: the
-// launcher does not load the splash screen libraries for it (the test runtime
-// has none).
-TEST(LinuxLauncherArguments, SplashArgumentOfTheApplicationIsNotTheJvms) {
-    const LauncherImage image;
-    image.writeConfig(mainJarConfig);
-    for (const bool restart : {true, false}) {
-        SCOPED_TRACE(restart ? "restart" : "direct");
-        image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
-        const RunResult result = image.start({"-splash:whatever"});
-        EXPECT_EQ(result.exitCode, 0) << describe(result);
-        EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"-splash:whatever"});
-        EXPECT_EQ(result.err, "");
-    }
-}
-
 TEST(LinuxLauncher, SystemExitCodeIsTheLauncherExitCode) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
     for (const int code : {3, 255}) {
         const std::string arg = "exit=" + std::to_string(code);
-        const RunResult result = image.start({arg});
+        const RunResult result = start(image, {arg});
         EXPECT_EQ(result.exitCode, code) << describe(result);
         EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{arg});
         EXPECT_EQ(result.err, "");
@@ -153,7 +137,7 @@ TEST(LinuxLauncher, SystemExitCodeIsTheLauncherExitCode) {
 TEST(LinuxLauncher, UncaughtExceptionFailsTheLaunch) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    const RunResult result = image.start({"throw"});
+    const RunResult result = start(image, {"throw"});
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     EXPECT_NE(result.err.find("java.lang.IllegalStateException: thrown on request"),
               std::string::npos)
@@ -171,7 +155,7 @@ TEST(LinuxLauncher, UncaughtExceptionFailsTheLaunch) {
 TEST(LinuxLauncherRestart, RunsTheJavaProgramInTheStartedProcessAfterTheRestart) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    const RunResult result = image.start({"process"}, {{"LD_LIBRARY_PATH", "/opt/first"}});
+    const RunResult result = start(image, {"process"}, {{"LD_LIBRARY_PATH", "/opt/first"}});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     const std::string extended = "/opt/first:" + image.appDir().string();
     EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), extended);
@@ -200,39 +184,11 @@ TEST(LinuxLauncherRestart, LibrarySearchPathOfTheRestartedProcess) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunResult result = image.start({"process"}, {{"LD_LIBRARY_PATH", c.before}});
+        const RunResult result = start(image, {"process"}, {{"LD_LIBRARY_PATH", c.before}});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), c.seen);
         EXPECT_EQ(javaValue(result.out, "ld.library.path"), c.seen);
         EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
-    }
-}
-
-// Without a restart the process image keeps the library search path it was
-// started with. The direct start still sets the launch's environment pair (the
-// extended path) in the process just before the JVM starts, so the program, and
-// any process it starts, sees the extended value; the loader does not.
-TEST(LinuxLauncherRestart, NoRestartValueDecidesWhetherTheProcessIsRestarted) {
-    const LauncherImage image;
-    const std::string appDir = image.appDir().string();
-    const struct {
-        const char* value;
-        std::optional<std::string> before;
-        bool restarts;
-    } cases[] = {
-        {"true", std::nullopt, false}, {"TRUE", "/opt/a", false},     {"1", std::nullopt, false},
-        {"5", "/opt/a", false},        {"false", std::nullopt, true}, {"0", "/opt/a", true},
-        {"yes", "/opt/a", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("win.norestart=") + c.value);
-        image.writeConfig(std::string(mainJarConfig) + "win.norestart=" + c.value + "\n");
-        const RunResult result = image.start({"process"}, {{"LD_LIBRARY_PATH", c.before}});
-        EXPECT_EQ(result.exitCode, 0) << describe(result);
-        const std::string extended = c.before ? *c.before + ":" + appDir : appDir;
-        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"),
-                  c.restarts ? extended : c.before.value_or("(null)"));
-        EXPECT_EQ(javaValue(result.out, "ld.library.path"), extended);
     }
 }
 
@@ -244,63 +200,6 @@ size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-// An application directory whose name holds ":" is never an entry of the split
-// library search path, yet the restarted launcher knows itself: one restart, one
-// Java start, the path extended once, and no mark left for the processes that
-// the Java program starts.
-TEST(LinuxLauncherRestart, RestartsOnceWhenTheImageDirectoryHoldsTheListSeparator) {
-    const LauncherImage image("Hello", "a:b");
-    // The JVM splits its class path at ":", so the JAR lies outside the image.
-    image.writeConfig(std::string("[Application]\napp.mainjar=") + LAUNCHER_TEST_JAVA_JAR + "\n");
-    const std::string appDir = image.appDir().string();
-    for (const std::optional<std::string>& before :
-         {std::optional<std::string>(), std::optional<std::string>("/opt/a")}) {
-        SCOPED_TRACE(before.value_or("(unset)"));
-        Invocation run;
-        run.program = image.launcher().string();
-        run.args = {"process"};
-        run.environment = {{"LD_LIBRARY_PATH", before}, {"TARVIK_DEBUG", "true"}};
-        run.timeout = std::chrono::seconds(60);
-        const RunResult result = image.startAs(run);
-        EXPECT_EQ(result.exitCode, 0) << describe(result);
-        EXPECT_EQ(occurrences(result.err, "execv("), 1u) << describe(result);
-        const std::string extended = before ? *before + ":" + appDir : appDir;
-        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), extended);
-        EXPECT_EQ(javaValue(result.out, "ld.library.path"), extended);
-        EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
-        EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
-    }
-}
-
-// A mark that is not the one the launcher writes before it replaces itself (its
-// process id and its path) is not this launcher's: one naming another
-// executable, the launcher's own path alone, or with another process id, or one
-// that does not fit a number. It restarts as usual, and the mark does not reach
-// the Java program. (The shell's exec keeps its process id for the launcher.)
-TEST(LinuxLauncherRestart, RestartMarkNotWrittenByThisProcessIsIgnoredAndRemoved) {
-    const LauncherImage image;
-    image.writeConfig(mainJarConfig);
-    const std::string own = image.launcher().string();
-    const std::string marks[] = {
-        (image.scratch() / "Other").string(),
-        own,
-        "0:" + own,
-        "$(($$ + 1)):" + own,
-        "$$:" + (image.scratch() / "Other").string(),
-        "18446744073$((709551616 + $$)):" + own,
-    };
-    for (const std::string& mark : marks) {
-        SCOPED_TRACE(mark);
-        Invocation run;
-        run.program = "/bin/sh";
-        run.args = {"-c", "TARVIK_LAUNCHER_RESTARTED=\"" + mark + "\" exec \"$0\" process", own};
-        const RunResult result = image.startAs(run);
-        EXPECT_EQ(result.exitCode, 0) << describe(result);
-        EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
-        EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
-    }
-}
-
 // The mark with the process's own id and path is what the restart leaves: that
 // process is the restarted launcher and does not restart again.
 TEST(LinuxLauncherRestart, RestartMarkOfThisProcessIsTakenAndRemoved) {
@@ -310,7 +209,7 @@ TEST(LinuxLauncherRestart, RestartMarkOfThisProcessIsTakenAndRemoved) {
     run.program = "/bin/sh";
     run.args = {"-c", "TARVIK_LAUNCHER_RESTARTED=\"$$:$0\" exec \"$0\" process",
                 image.launcher().string()};
-    const RunResult result = image.startAs(run);
+    const RunResult result = startAs(image, run);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), "(null)");
     EXPECT_EQ(javaValue(result.out, "restart.mark"), "(null)");
@@ -331,7 +230,7 @@ TEST(LinuxLauncherRestart, JavaRuntimeRunningTheLauncherAgainKeepsTheArguments) 
         SCOPED_TRACE(restart ? "restart" : "direct");
         image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
         const RunResult result =
-            image.start(args, {{"LD_LIBRARY_PATH", std::string(LAUNCHER_TEST_JDK_SERVER_DIR)}});
+            start(image, args, {{"LD_LIBRARY_PATH", std::string(LAUNCHER_TEST_JDK_SERVER_DIR)}});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(javaValues(result.out, "arg"), expected) << describe(result);
         EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
@@ -359,8 +258,8 @@ TEST(LinuxLauncherRestart, JavaProgramNeverSeesTheJvmStartMark) {
         image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(restart ? "restart, " : "direct, ") + c.what);
-            const RunResult result = image.start(
-                {"process"}, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
+            const RunResult result = start(
+                image, {"process"}, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
             EXPECT_EQ(result.exitCode, 0) << describe(result);
             EXPECT_EQ(javaValue(result.out, "jvm.mark"), "(null)");
             EXPECT_EQ(occurrences(result.err, "Started again by the Java runtime"),
@@ -424,7 +323,7 @@ TEST(LinuxLauncherRestart, JvmStartMarkIsSetExactlyWhenTheRuntimeRunsTheProgramA
                 std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n") +
                 (c.javaOption.empty() ? "" : "[JavaOptions]\njava-options=" + c.javaOption + "\n"));
             const RunResult result =
-                image.start(args, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
+                start(image, args, {{"LD_LIBRARY_PATH", c.libraryPath}, {"TARVIK_DEBUG", "true"}});
             EXPECT_EQ(result.exitCode, 0) << describe(result);
             EXPECT_EQ(javaValues(result.out, "arg"),
                       (std::vector<std::string>{"q", "two words", "process"}))
@@ -456,7 +355,7 @@ fs::path runtimeChoosingItsClientJvm(const fs::path& directory) {
     }
     fs::copy_file(test / "lib" / "libjli.so", directory / "lib" / "libjli.so");
     fs::create_directory_symlink(test / "lib" / "server", directory / "lib" / "client");
-    LauncherImage::writeFile(directory / "lib" / "jvm.cfg", "-client KNOWN\n-server KNOWN\n");
+    writeFile(directory / "lib" / "jvm.cfg", "-client KNOWN\n-server KNOWN\n");
     return directory;
 }
 
@@ -467,11 +366,11 @@ fs::path runtimeChoosingItsClientJvm(const fs::path& directory) {
 TEST(LinuxLauncherRestart, RuntimeThatMayChooseAnotherJvmIsTakenToRunTheProgramAgain) {
     const LauncherImage image;
     const fs::path runtime = runtimeChoosingItsClientJvm(image.scratch() / "runtime");
-    image.linkRuntime(runtime);
+    linkRuntime(image, runtime);
     image.writeConfig(mainJarConfig);
     const RunResult result =
-        image.start({"q", "process"}, {{"LD_LIBRARY_PATH", (runtime / "lib/server").string()},
-                                       {"TARVIK_DEBUG", "true"}});
+        start(image, {"q", "process"},
+              {{"LD_LIBRARY_PATH", (runtime / "lib/server").string()}, {"TARVIK_DEBUG", "true"}});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"), (std::vector<std::string>{"q", "process"}))
         << describe(result);
@@ -490,7 +389,7 @@ TEST(LinuxLauncherRestart, JvmStartMarkWithAnIdBeyondTheNumberRangeIsNotTaken) {
                 "TARVIK_LAUNCHER_JVM_START=18446744073$((709551616 + $$)).99999999999999:"
                 "/nonexistent/libjli.so exec \"$0\" q",
                 image.launcher().string()};
-    const RunResult result = image.startAs(run);
+    const RunResult result = startAs(image, run);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"q"});
     EXPECT_EQ(result.err, "");
@@ -506,7 +405,7 @@ TEST(LinuxLauncherRestart, JvmStartMarkOfAnEarlierProcessWithTheSameIdIsNotTaken
     run.program = "/bin/sh";
     run.args = {"-c", "TARVIK_LAUNCHER_JVM_START=$$.0:/nonexistent/libjli.so exec \"$0\" q",
                 image.launcher().string()};
-    const RunResult result = image.startAs(run);
+    const RunResult result = startAs(image, run);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"q"});
     EXPECT_EQ(result.err, "");
@@ -545,7 +444,7 @@ TEST(LinuxLauncherAppPath, IsTheAbsolutePathWithSymlinksResolvedHoweverStarted) 
                  {"argv[0] naming something else", otherName}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunResult result = image.startAs(c.run);
+        const RunResult result = startAs(image, c.run);
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(javaValue(result.out, "app.path"), image.launcher().string());
         EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
@@ -554,95 +453,15 @@ TEST(LinuxLauncherAppPath, IsTheAbsolutePathWithSymlinksResolvedHoweverStarted) 
 
 // A Linux program has no extension: the whole file name, dots, blanks and
 // non-ASCII included, names the configuration file.
-// A launcher at the root of the file system: the image is the image root, the
-// child's root directory in a mount namespace of its own, so nothing is made in
-// the real "/". Its configuration is /app/Hello.cfg, never app/Hello.cfg under
-// the current directory, where another one lies in wait.
-TEST(LinuxLauncher, LauncherAtTheRootOfTheFileSystemReadsItsOwnImage) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "a root directory of its own needs root";
-    }
-    const LauncherImage image;
-    image.writeConfig(mainJarConfig);
-    LauncherImage::writeFile(image.root() / "work" / "app" / "Hello.cfg",
-                             "[Application]\napp.mainclass=not.the.Application\n");
-    Invocation run;
-    run.program = "/Hello";
-    run.args = {"q"};
-    run.rootDirectory = image.root();
-    run.bound = {LAUNCHER_TEST_RUNTIME};
-    run.directory = "/work";
-    const RunResult result = image.startAs(run);
-    EXPECT_EQ(result.exitCode, 0) << describe(result);
-    EXPECT_EQ(javaValue(result.out, "app.path"), "/Hello");
-    EXPECT_EQ(javaValue(result.out, "class.path"), "/app/app.jar");
-    EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"q"});
-    EXPECT_EQ(result.err, "");
-}
-
 TEST(LinuxLauncher, WholeFileNamePlusCfgNamesTheConfiguration) {
-    const LauncherImage image("My App.v2 \xC3\xA4");
+    const LauncherImage image({"My App.v2 \xC3\xA4"});
     image.writeConfig(std::string(mainJarConfig) + "[ArgOptions]\narguments=found\n");
-    LauncherImage::writeFile(image.appDir() / "My App.cfg", "[ArgOptions]\narguments=wrong\n");
-    const RunResult result = image.start({"process"});
+    writeFile(image.appDir() / "My App.cfg", "[ArgOptions]\narguments=wrong\n");
+    const RunResult result = start(image, {"process"});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValue(result.out, "app.path"), javaEscaped(image.launcher().string()));
     EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{"process"});
     EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), javaEscaped(image.appDir().string()));
-}
-
-// With a package name the per-user directories come first: $XDG_CONFIG_HOME/<package>
-// when XDG_CONFIG_HOME is set and not empty, then $HOME/.config/<package>, then
-// the application directory. APPDIR stays the image's application directory.
-enum class XdgConfigHome { Unset, Empty, Set };
-
-TEST(LinuxLauncherConfigLookup, PerUserConfigurationWinsOverTheApplicationDirectory) {
-    const struct {
-        const char* what;
-        bool packageFile;
-        bool inXdg;
-        bool inHome;
-        XdgConfigHome xdgConfigHome;
-        std::string winner;
-    } cases[] = {
-        {"XDG and HOME both hold one", true, true, true, XdgConfigHome::Set, "xdg"},
-        {"XDG directory without the file", true, false, true, XdgConfigHome::Set, "home"},
-        {"XDG_CONFIG_HOME unset", true, true, true, XdgConfigHome::Unset, "home"},
-        {"XDG_CONFIG_HOME empty", true, true, true, XdgConfigHome::Empty, "home"},
-        {"no per-user file", true, false, false, XdgConfigHome::Set, "app"},
-        {"no package file", false, true, true, XdgConfigHome::Set, "app"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const LauncherImage image;
-        const std::string cfgName = "Hello.cfg";
-        const fs::path xdg = image.scratch() / "xdg";
-        auto configArguing = [](const char* who) {
-            return std::string(mainJarConfig) + "[ArgOptions]\narguments=" + who + "\n";
-        };
-        image.writeConfig(configArguing("app"));
-        if (c.packageFile) {
-            LauncherImage::writeFile(image.appDir() / ".package", "hello.pkg\n");
-        }
-        if (c.inXdg) {
-            LauncherImage::writeFile(xdg / "hello.pkg" / cfgName, configArguing("xdg"));
-        }
-        if (c.inHome) {
-            LauncherImage::writeFile(image.home() / ".config" / "hello.pkg" / cfgName,
-                                     configArguing("home"));
-        }
-        fs::create_directories(xdg);
-        Environment environment;
-        if (c.xdgConfigHome == XdgConfigHome::Set) {
-            environment["XDG_CONFIG_HOME"] = xdg.string();
-        } else if (c.xdgConfigHome == XdgConfigHome::Empty) {
-            environment["XDG_CONFIG_HOME"] = "";
-        }
-        const RunResult result = image.start({}, environment);
-        EXPECT_EQ(result.exitCode, 0) << describe(result);
-        EXPECT_EQ(javaValues(result.out, "arg"), std::vector<std::string>{c.winner});
-        EXPECT_EQ(javaValue(result.out, "class.path"), (image.appDir() / "app.jar").string());
-    }
 }
 
 struct FailureCase {
@@ -653,11 +472,6 @@ struct FailureCase {
 
 TEST(LinuxLauncherFailure, ExitsWithOneAndThePlainMessage) {
     const FailureCase cases[] = {
-        {"no configuration file", [](const LauncherImage&) {},
-         [](const LauncherImage& image) {
-             return "Error opening \"" + image.configFile().string() +
-                    "\" file: No such file or directory";
-         }},
         {"malformed section header at line 3",
          [](const LauncherImage& image) {
              image.writeConfig("[Application]\napp.mainjar=$APPDIR/app.jar\n[JavaOptions\n");
@@ -679,7 +493,7 @@ TEST(LinuxLauncherFailure, ExitsWithOneAndThePlainMessage) {
              image.writeConfig(mainJarConfig);
              fs::remove(image.runtime());
              fs::create_directories(image.runtime() / "lib" / "jli");
-             LauncherImage::writeFile(image.runtime() / "lib" / "libjvm.so", "");
+             writeFile(image.runtime() / "lib" / "libjvm.so", "");
          },
          [](const LauncherImage& image) {
              return "Failed to find JVM in \"" + image.runtime().string() + "\" directory.";
@@ -707,7 +521,7 @@ TEST(LinuxLauncherFailure, ExitsWithOneAndThePlainMessage) {
         SCOPED_TRACE(c.what);
         const LauncherImage image;
         c.prepare(image);
-        expectFailure(image.start(), c.message(image));
+        expectFailure(start(image), c.message(image));
     }
 }
 
@@ -720,7 +534,7 @@ TEST(LinuxLauncherFailure, RuntimeLibraryWithoutJliLaunch) {
     const fs::path library = image.runtime() / "lib" / "libjli.so";
     fs::create_directories(library.parent_path());
     fs::copy_file(LAUNCHER_STANDIN_NOENTRY_JLI, library);
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     expectFailure(result,
                   e2e::loaderFailure(result.err, "dlsym(" + library.string() + ", JLI_Launch)",
                                      library.string() + ": undefined symbol: JLI_Launch"));
@@ -731,7 +545,7 @@ TEST(LinuxLauncherFailure, RuntimeLibraryWithoutJliLaunch) {
 TEST(LinuxLauncherDebug, TraceLinesOnStandardErrorOfBothProcesses) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    const RunResult result = image.start({}, {{"TARVIK_DEBUG", "true"}});
+    const RunResult result = start(image, {}, {{"TARVIK_DEBUG", "true"}});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValue(result.out, "app.path"), image.launcher().string());
     const std::vector<std::string> all = linesOf(result.err);
@@ -752,7 +566,7 @@ TEST(LinuxLauncherDebug, TraceLinesOnStandardErrorOfBothProcesses) {
     }
     for (const char* value : {"TRUE", "1", "yes", ""}) {
         SCOPED_TRACE(value);
-        const RunResult quiet = image.start({}, {{"TARVIK_DEBUG", value}});
+        const RunResult quiet = start(image, {}, {{"TARVIK_DEBUG", value}});
         EXPECT_EQ(quiet.exitCode, 0) << describe(quiet);
         EXPECT_EQ(quiet.err, "");
     }
@@ -762,7 +576,7 @@ TEST(LinuxLauncherDebug, TraceLinesOnStandardErrorOfBothProcesses) {
 // line of its own.
 TEST(LinuxLauncherDebug, FailureRecordAndMessage) {
     const LauncherImage image;
-    const RunResult result = image.start({}, {{"TARVIK_DEBUG", "true"}});
+    const RunResult result = start(image, {}, {{"TARVIK_DEBUG", "true"}});
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     const std::string message =
         "Error opening \"" + image.configFile().string() + "\" file: No such file or directory";

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LauncherImage.h"
+#include "LinuxLauncherImage.h"
 
 // The cases live in e2e, beside the helpers of LauncherImage.h.
 namespace e2e {
@@ -94,7 +94,7 @@ TEST(LinuxLauncherFault, ConfigurationJustUnderTheSizeLimitLoadsAndLaunches) {
     const LauncherImage image;
     writePaddedConfig(image, 16u * 1024 * 1024 - 100);
     ASSERT_GE(fs::file_size(image.configFile()), 16u * 1024 * 1024 - 200);
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_EQ(javaValues(result.out, "arg"),
               (std::vector<std::string>{"after the padding", "process"}));
@@ -123,10 +123,10 @@ TEST(LinuxLauncherFault, FilesBeyondTheSizeLimitAreRefusedWithTheirSize) {
             writePaddedConfig(image, static_cast<size_t>(c.size));
             fs::resize_file(file, c.size);
         } else {
-            LauncherImage::writeFile(file, "Name\n");
+            writeFile(file, "Name\n");
             fs::resize_file(file, c.size);
         }
-        const RunResult result = image.start();
+        const RunResult result = start(image);
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         EXPECT_EQ(result.err, "\"" + file.string() +
                                   "\" file is too large: " + std::to_string(c.size) +
@@ -149,7 +149,7 @@ TEST(LinuxLauncherFault, MemoryRunningOutWhileReadingTheConfigurationSaysSo) {
     // 60 MB: the launcher and its libraries fit; the configuration, read and
     // decoded into wide text, does not.
     run.args = {"-c", "ulimit -v 60000 && exec \"$0\"", image.launcher().string()};
-    const RunResult result = image.startAs(run);
+    const RunResult result = startAs(image, run);
     EXPECT_EQ(result.exitCode, 1) << describe(result);
     EXPECT_EQ(result.err,
               "Out of memory while reading \"" + image.configFile().string() + "\" file\n");
@@ -185,9 +185,9 @@ TEST(LinuxLauncherFault, NulBytesInValuesAndPackageNamesAreRefused) {
         image.writeConfig(c.config);
         const fs::path packageFile = image.appDir() / ".package";
         if (!c.packageFile.empty()) {
-            LauncherImage::writeFile(packageFile, c.packageFile);
+            writeFile(packageFile, c.packageFile);
         }
-        const RunResult result = image.start({}, {{"TARVIK_DEBUG", "true"}});
+        const RunResult result = start(image, {}, {{"TARVIK_DEBUG", "true"}});
         EXPECT_EQ(result.exitCode, 1) << describe(result);
         const std::string expected =
             c.packageFile.empty()
@@ -224,7 +224,7 @@ TEST(LinuxLauncherFault, NulBytesInValuesThatTheStartDoesNotReadAreAccepted) {
         SCOPED_TRACE(c.what);
         const LauncherImage image;
         image.writeConfig(c.config);
-        const RunResult result = image.start(c.args);
+        const RunResult result = start(image, c.args);
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         EXPECT_EQ(javaValues(result.out, "arg"), c.received) << describe(result);
         EXPECT_EQ(result.err, "");
@@ -238,7 +238,7 @@ TEST(LinuxLauncherFault, TenMegabyteLineReachesTheJvmIntact) {
     const std::string value = patternOfBytes(10 * 1024 * 1024);
     image.writeConfig(std::string(mainJarConfig) +
                       "[JavaOptions]\njava-options=-Dtarvik.test.option=" + value + "\n");
-    const RunResult result = image.start();
+    const RunResult result = start(image);
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(sameText(javaValue(result.out, "option"), javaEscaped(value)));
     EXPECT_EQ(result.err, "");
@@ -252,7 +252,7 @@ TEST(LinuxLauncherFault, HundredThousandCharacterVariableThroughAMacro) {
     image.writeConfig(std::string(mainJarConfig) +
                       "[JavaOptions]\njava-options=-Dtarvik.test.option=${TARVIK_TEST_BIG}\n"
                       "[ArgOptions]\narguments=<$TARVIK_TEST_BIG>\narguments=process\n");
-    const RunResult result = image.start({}, {{"TARVIK_TEST_BIG", value}});
+    const RunResult result = start(image, {}, {{"TARVIK_TEST_BIG", value}});
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     EXPECT_TRUE(sameText(javaValue(result.out, "option"), javaEscaped(value)));
     const std::vector<std::string> args = javaValues(result.out, "arg");
@@ -261,33 +261,10 @@ TEST(LinuxLauncherFault, HundredThousandCharacterVariableThroughAMacro) {
     EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
 }
 
-TEST(LinuxLauncherFault, TenThousandArgumentsArriveThroughTheRestart) {
-    const LauncherImage image;
-    image.writeConfig(mainJarConfig);
-    std::vector<std::string> args{"process"};
-    for (int i = 1; i < 10000; ++i) {
-        args.push_back(i % 101 == 0 ? std::string() : "arg " + std::to_string(i) + " \xC3\xA4");
-    }
-    const RunResult result = image.start(args);
-    EXPECT_EQ(result.exitCode, 0) << describe(result);
-    std::vector<std::string> expected;
-    for (const std::string& arg : args) {
-        expected.push_back(javaEscaped(arg));
-    }
-    const std::vector<std::string> arrived = javaValues(result.out, "arg");
-    ASSERT_EQ(arrived.size(), expected.size());
-    const auto difference = std::mismatch(arrived.begin(), arrived.end(), expected.begin());
-    EXPECT_EQ(difference.first, arrived.end())
-        << "argument " << difference.first - arrived.begin() << " is \"" << *difference.first
-        << "\" instead of \"" << *difference.second << "\"";
-    EXPECT_EQ(javaValue(result.out, "exec.ld.library.path"), image.appDir().string());
-    EXPECT_EQ(javaValue(result.out, "pid"), std::to_string(result.pid));
-}
-
 TEST(LinuxLauncherFault, ConfigurationThatIsADirectory) {
     const LauncherImage image;
     fs::create_directories(image.configFile());
-    expectFailure(image.start(),
+    expectFailure(start(image),
                   "Error opening \"" + image.configFile().string() + "\" file: Is a directory");
 }
 
@@ -296,77 +273,11 @@ TEST(LinuxLauncherFault, ConfigurationThatIsADirectory) {
 TEST(LinuxLauncherFault, PerUserConfigurationThatIsADirectory) {
     const LauncherImage image;
     image.writeConfig(mainJarConfig);
-    LauncherImage::writeFile(image.appDir() / ".package", "hello.pkg");
+    writeFile(image.appDir() / ".package", "hello.pkg");
     const fs::path userConfig = image.scratch() / "xdg" / "hello.pkg" / "Hello.cfg";
     fs::create_directories(userConfig);
-    expectFailure(image.start({}, {{"XDG_CONFIG_HOME", (image.scratch() / "xdg").string()}}),
+    expectFailure(start(image, {}, {{"XDG_CONFIG_HOME", (image.scratch() / "xdg").string()}}),
                   "Error opening \"" + userConfig.string() + "\" file: Is a directory");
-}
-
-// What is not a regular file, links followed, is refused with the message of a
-// file that cannot be opened, at once: a FIFO would block the launcher for ever,
-// /dev/zero would be read until memory runs out. A Java launcher library that is
-// no regular file is not found.
-TEST(LinuxLauncherFault, FilesThatAreNotRegularFilesAreRefused) {
-    enum Kind { Fifo, LinkToZero };
-    const struct {
-        const char* what;
-        Kind kind;
-        std::function<fs::path(const LauncherImage&)> place;
-        std::function<std::string(const LauncherImage&, const fs::path&)> message;
-    } cases[] = {
-        {"configuration FIFO", Fifo, [](const LauncherImage& i) { return i.configFile(); },
-         [](const LauncherImage&, const fs::path& p) {
-             return "Error opening \"" + p.string() + "\" file: Invalid argument";
-         }},
-        {"configuration /dev/zero", LinkToZero,
-         [](const LauncherImage& i) { return i.configFile(); },
-         [](const LauncherImage&, const fs::path& p) {
-             return "Error opening \"" + p.string() + "\" file: Invalid argument";
-         }},
-        {"package FIFO", Fifo, [](const LauncherImage& i) { return i.appDir() / ".package"; },
-         [](const LauncherImage&, const fs::path& p) {
-             return "Error opening \"" + p.string() + "\" file: Invalid argument";
-         }},
-        {"package /dev/zero", LinkToZero,
-         [](const LauncherImage& i) { return i.appDir() / ".package"; },
-         [](const LauncherImage&, const fs::path& p) {
-             return "Error opening \"" + p.string() + "\" file: Invalid argument";
-         }},
-        {"per-user configuration FIFO", Fifo,
-         [](const LauncherImage& i) {
-             LauncherImage::writeFile(i.appDir() / ".package", "hello.pkg");
-             return i.home() / ".config" / "hello.pkg" / "Hello.cfg";
-         },
-         [](const LauncherImage&, const fs::path& p) {
-             return "Error opening \"" + p.string() + "\" file: Invalid argument";
-         }},
-        {"Java launcher library FIFO", Fifo,
-         [](const LauncherImage& i) {
-             fs::remove(i.runtime());
-             return i.runtime() / "lib" / "libjli.so";
-         },
-         [](const LauncherImage& i, const fs::path&) {
-             return "Failed to find JVM in \"" + i.runtime().string() + "\" directory.";
-         }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const LauncherImage image;
-        image.writeConfig(mainJarConfig);
-        const fs::path path = c.place(image);
-        fs::create_directories(path.parent_path());
-        fs::remove(path);
-        if (c.kind == Fifo) {
-            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-        } else {
-            fs::create_symlink("/dev/zero", path);
-        }
-        Invocation run;
-        run.program = image.launcher().string();
-        run.timeout = std::chrono::seconds(30);
-        expectFailure(image.startAs(run), c.message(image, path));
-    }
 }
 
 // Permission bits do not stop root, so as root the launcher runs under the
@@ -386,7 +297,7 @@ TEST(LinuxLauncherFault, UnreadableConfiguration) {
             fs::permissions(directory, forAll, fs::perm_options::add);
         }
     }
-    expectFailure(image.startAs(run),
+    expectFailure(startAs(image, run),
                   "Error opening \"" + image.configFile().string() + "\" file: Permission denied");
 }
 
@@ -400,8 +311,8 @@ TEST(LinuxLauncherFault, RuntimeLibraryThatIsNotALibrary) {
     for (int i = 0; i < 10; ++i) {
         text += "This is text, not a shared library.\n";
     }
-    LauncherImage::writeFile(library, text);
-    const RunResult result = image.start();
+    writeFile(library, text);
+    const RunResult result = start(image);
     expectFailure(result, e2e::loaderFailure(result.err, "dlopen(" + library.string() + ")",
                                              library.string() + ": invalid ELF header"));
 }
@@ -435,14 +346,15 @@ std::string hex(const std::string& bytes) {
 TEST(LinuxLauncherFault, BytesOfPathAndArgumentsSurviveTheRestartInAnyLocale) {
     for (const char* locale : {"C", "C.UTF-8"}) {
         SCOPED_TRACE(locale);
-        const LauncherImage image("Hell\xC3\xB6 \xFF");
+        const LauncherImage image({"Hell\xC3\xB6 \xFF"});
         image.writeConfig(mainJarConfig);
-        image.linkRuntime(LAUNCHER_STANDIN_RUNTIME);
+        linkRuntime(image, LAUNCHER_STANDIN_RUNTIME);
         const fs::path report = image.scratch() / "report.txt";
         const std::vector<std::string> args{"\xC3\xA4", "\xFF\xFE", "", "a\x80z"};
-        const RunResult result = image.start(args, {{"LC_ALL", locale},
-                                                    {"STANDIN_REPORT_FILE", report.string()},
-                                                    {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
+        const RunResult result = start(image, args,
+                                       {{"LC_ALL", locale},
+                                        {"STANDIN_REPORT_FILE", report.string()},
+                                        {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
         EXPECT_EQ(result.exitCode, 0) << describe(result);
         const std::map<std::string, std::string> facts = readReport(report);
         const std::string launcher = image.launcher().string();
@@ -472,14 +384,15 @@ TEST(LinuxLauncherFault, LibrarySearchPathKeepsTheBytesOfTheImagePath) {
     for (const char* locale : {"C", "C.UTF-8"}) {
         for (const bool restart : {true, false}) {
             SCOPED_TRACE(std::string(locale) + (restart ? ", restart" : ", direct"));
-            const LauncherImage image("Hello", "caf\xE9");
+            const LauncherImage image({"Hello", "caf\xE9"});
             image.writeConfig(std::string(mainJarConfig) + (restart ? "" : "win.norestart=true\n"));
-            image.linkRuntime(LAUNCHER_STANDIN_RUNTIME);
+            linkRuntime(image, LAUNCHER_STANDIN_RUNTIME);
             const fs::path report = image.scratch() / "report.txt";
-            const RunResult result = image.start({}, {{"LC_ALL", locale},
-                                                      {"LD_LIBRARY_PATH", "/opt/\xFF"},
-                                                      {"STANDIN_REPORT_FILE", report.string()},
-                                                      {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
+            const RunResult result = start(image, {},
+                                           {{"LC_ALL", locale},
+                                            {"LD_LIBRARY_PATH", "/opt/\xFF"},
+                                            {"STANDIN_REPORT_FILE", report.string()},
+                                            {"STANDIN_REPORT_VARS", "LD_LIBRARY_PATH"}});
             EXPECT_EQ(result.exitCode, 0) << describe(result);
             const std::map<std::string, std::string> facts = readReport(report);
             const auto libraryPath = facts.find("env.LD_LIBRARY_PATH");

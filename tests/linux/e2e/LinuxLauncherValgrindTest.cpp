@@ -33,7 +33,7 @@
 
 #include <gtest/gtest.h>
 
-#include "LauncherImage.h"
+#include "LinuxLauncherImage.h"
 
 // The cases live in e2e, beside the helpers of LauncherImage.h.
 namespace e2e {
@@ -62,7 +62,7 @@ RunResult startUnderMemcheck(const LauncherImage& image, bool withJvmSuppression
     run.args.insert(run.args.end(), args.begin(), args.end());
     run.environment["GLIBC_TUNABLES"] = "glibc.cpu.hwcaps=-AVX2";
     run.timeout = std::chrono::seconds(400);
-    return image.startAs(run);
+    return startAs(image, run);
 }
 
 bool isLastAndOnlyEntry(const std::string& list, const std::string& entry) {

@@ -25,8 +25,9 @@ void closeStandardError();
 void showWindow(bool splash);
 
 // What the platform adds to the report, as "key=value" lines: on Windows the
-// shutdown level and flags of the process (shutdownlevel, shutdownflags, in
-// decimal), which no other process can read.
+// id of the parent process (ppid), and the shutdown level and flags of the
+// process (shutdownlevel, shutdownflags, in decimal), which no other process can
+// read.
 std::string platformReportLines();
 
 // The application's own work at its end, which a test watches (see

@@ -28,6 +28,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -142,18 +144,39 @@ void pumpMessages() {
     }
 }
 
+// The process that started this one, from the system's list; 0 when it is not
+// listed.
+DWORD parentProcessId() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
+    DWORD parent = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId()) {
+            parent = entry.th32ParentProcessID;
+        }
+    }
+    CloseHandle(snapshot);
+    return parent;
+}
+
 } // namespace
 
 namespace standin {
 
 std::string platformReportLines() {
+    std::string lines = "ppid=" + std::to_string(parentProcessId()) + "\n";
     DWORD level = 0;
     DWORD flags = 0;
     if (!GetProcessShutdownParameters(&level, &flags)) {
-        return std::string();
+        return lines;
     }
-    return "shutdownlevel=" + std::to_string(level) + "\nshutdownflags=" + std::to_string(flags) +
-           "\n";
+    return lines + "shutdownlevel=" + std::to_string(level) +
+           "\nshutdownflags=" + std::to_string(flags) + "\n";
 }
 
 void prepareShutdownWork() {

@@ -82,8 +82,9 @@ protected:
                                           const std::vector<std::wstring>& arguments,
                                           StandardError standardError, DWORD creationFlags = 0) {
         DeleteFileW(reportPath.c_str());
-        return std::make_unique<StartedProcess>(launcher.launcherPath(), arguments, environment,
-                                                workDir, outputDir, standardError, creationFlags);
+        return std::make_unique<StartedProcess>(launcher.launcher().wstring(), arguments,
+                                                environment, workDir, outputDir, standardError,
+                                                creationFlags);
     }
 
     // Starts the launcher and waits for it to end; a launcher still running after
@@ -125,8 +126,8 @@ protected:
         ASSERT_FALSE(result.empty()) << "the Java side never ran";
         EXPECT_NE(result.processId(), process.id()) << "no restart";
         std::vector<std::string> expected{
-            variant.encode(launcher.launcherPath()),
-            variant.encode(L"-Dtarvik.app-path=" + launcher.launcherPath()), "hello.Main"};
+            variant.encode(launcher.launcher().wstring()),
+            variant.encode(L"-Dtarvik.app-path=" + launcher.launcher().wstring()), "hello.Main"};
         for (const std::wstring& argument : arguments) {
             expected.push_back(variant.encode(argument));
         }
@@ -135,13 +136,14 @@ protected:
 
     e2e::LauncherImage consoleImage(const ConsoleVariant& variant) const {
         // A blank and a non-ASCII letter in the path, as users' directories have.
-        e2e::LauncherImage image(temp / (e2e::fromUtf8(variant.name) + L" \u00e9"), L"Hello",
-                                 variant.variant);
+        e2e::LauncherImage image{e2e::ImagePlace(L"Hello",
+                                                 temp / (e2e::fromUtf8(variant.name) + L" \u00e9"),
+                                                 e2e::launcherProgram(variant.variant))};
         image.writeConfig(mainClassConfig);
         return image;
     }
 
-    e2e::TempDirectory temp;
+    test::TempDir temp;
     const std::wstring workDir = temp / L"work";
     const std::wstring outputDir = temp / L"output";
     const std::wstring reportPath = temp / L"report.txt";
@@ -231,9 +233,11 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleAFailureShowsItsMessageThereOnceAnd
         {"no configuration before the restart",
          {},
          false,
-         {L"Hello cannot start: its configuration file \"" + image.configPath() +
+         {L"Hello cannot start: its configuration file \"" + image.configFile().wstring() +
               L"\" is missing. Reinstall Hello to restore it.",
-          L"", L"Error opening \"" + image.configPath() + L"\" file: No such file or directory"}},
+          L"",
+          L"Error opening \"" + image.configFile().wstring() +
+              L"\" file: No such file or directory"}},
         {"failed JVM start in the child",
          {{L"STANDIN_EXIT_CODE", L"7"}},
          true,
@@ -257,7 +261,7 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleAFailureShowsItsMessageThereOnceAnd
         if (c.withConfiguration) {
             image.writeConfig(mainClassConfig);
         } else {
-            DeleteFileW(image.configPath().c_str());
+            DeleteFileW(image.configFile().wstring().c_str());
         }
         console.clear();
         std::vector<SeenBox> boxes;
@@ -286,19 +290,20 @@ TEST_F(WinConsoleLauncherE2e, ARuntimeForAnotherProcessorIsNamedOnStandardError)
     EXPECT_EQ(launcher->exitCode(), 1u);
     const std::string text = launcher->standardError();
     const std::string headline =
-        e2e::toUtf8(L"The Java runtime in \"" + image.root() + L"\\runtime\" is for " +
+        e2e::toUtf8(L"The Java runtime in \"" + image.root().wstring() + L"\\runtime\" is for " +
                     foreignName + L" processors; this copy of Hello is for " + test::ownProcessor +
                     L" processors. Install the " + test::ownProcessor +
                     L" version of Hello, or put a Java runtime for " + test::ownProcessor +
                     L" into that folder.");
     EXPECT_EQ(text.rfind(headline + "\r\n\r\nLoadLibraryW(" +
-                             e2e::toUtf8(image.runtimeLibraryPath()) +
+                             e2e::toUtf8(image.runtimeLibrary().wstring()) +
                              ") failed. System error [193](",
                          0),
               0u)
         << text;
     EXPECT_EQ(text.find("%1"), std::string::npos) << text;
-    EXPECT_NE(text.find(e2e::toUtf8(image.runtimeLibraryPath()) + "))\r\n"), std::string::npos)
+    EXPECT_NE(text.find(e2e::toUtf8(image.runtimeLibrary().wstring()) + "))\r\n"),
+              std::string::npos)
         << text;
 }
 
@@ -313,7 +318,7 @@ TEST_F(WinConsoleLauncherE2eGui, WithoutStandardErrorAFailureShowsNoBox) {
             image.writeConfig(mainClassConfig);
             environment.set(L"STANDIN_EXIT_CODE", L"7");
         } else {
-            DeleteFileW(image.configPath().c_str());
+            DeleteFileW(image.configFile().wstring().c_str());
         }
         std::vector<SeenBox> boxes;
         const std::unique_ptr<StartedProcess> launcher =
@@ -338,7 +343,8 @@ TEST_F(WinConsoleLauncherE2eGui, FromAConsoleTheDebugLogGoesToThatConsole) {
     expectRestartedChildGot(variant, image, *launcher, {});
     const std::vector<std::wstring> lines = console.lines();
     EXPECT_EQ(countLinesWith(lines, L"Entering app::launch"), 2u) << describe(lines);
-    EXPECT_EQ(countLinesWith(lines, L"Launcher config file path: \"" + image.configPath() + L"\""),
+    EXPECT_EQ(countLinesWith(lines, L"Launcher config file path: \"" +
+                                        image.configFile().wstring() + L"\""),
               2u)
         << describe(lines);
 }

@@ -1,12 +1,14 @@
-// WinLauncherImage.h - application images for the end-to-end tests: a copy of the
-// launcher executable with its app and runtime directories in a temporary
-// directory, and the stand-in Java launcher library's report (only Win32 specific
-// code).
+// WinLauncherImage.h - what the Windows end-to-end tests add to the launcher
+// image (LauncherImage.h): texts in the system's encodings, files beyond
+// MAX_PATH, the launchers of the build, and the stand-in Java launcher library's
+// report (only Win32 specific code).
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "LauncherImage.h"
 
 namespace e2e {
 
@@ -26,54 +28,18 @@ std::wstring parentPath(const std::wstring& path);
 // Directories deeper than MAX_PATH need the "\\?\" form in the file calls.
 std::wstring extendedPath(const std::wstring& path);
 void makeDirectories(const std::wstring& path);
-void writeFile(const std::wstring& path, const std::string& bytes);
 void copyFile(const std::wstring& from, const std::wstring& to);
 bool fileExists(const std::wstring& path);
 std::string readFile(const std::wstring& path);
 
-// A fresh directory under the Windows temporary directory, removed with all it
-// holds when the object goes.
-class TempDirectory {
-public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::wstring& path() const { return root; }
-    std::wstring operator/(const std::wstring& relative) const { return root + L"\\" + relative; }
-
-private:
-    std::wstring root;
-};
+// Removes the directory with all it holds, however deep.
+void removeTree(const std::wstring& path);
 
 // The launcher executables of the build: the default one, the variant whose
 // manifest makes UTF-8 the process's ANSI code page, and the console programs
-// of both.
+// of both; the path to give an image (ImagePlace::launcherProgram).
 enum class LauncherVariant { Default, Utf8, Console, ConsoleUtf8 };
-
-// <root>\<name>.exe (the launcher), <root>\app and <root>\runtime\bin\jli.dll (the
-// stand-in). The configuration file is written by the test.
-class LauncherImage {
-public:
-    explicit LauncherImage(const std::wstring& root, const std::wstring& name = L"Hello",
-                           LauncherVariant variant = LauncherVariant::Default);
-
-    const std::wstring& root() const { return rootDir; }
-    std::wstring launcherPath() const { return rootDir + L"\\" + name + L".exe"; }
-    std::wstring launcherFileName() const { return name + L".exe"; }
-    std::wstring appDir() const { return rootDir + L"\\app"; }
-    std::wstring configPath() const { return appDir() + L"\\" + name + L".cfg"; }
-    std::wstring runtimeLibraryPath() const { return rootDir + L"\\runtime\\bin\\jli.dll"; }
-
-    void writeConfig(const std::string& text) const;
-    // Replaces the runtime's Java launcher library.
-    void useRuntimeLibrary(const std::wstring& library) const;
-
-private:
-    std::wstring rootDir;
-    std::wstring name;
-};
+std::wstring launcherProgram(LauncherVariant variant);
 
 // The "key=value" lines of the stand-in's report; texts are hex digits of bytes.
 class StandinReport {

@@ -74,8 +74,9 @@ protected:
     void startApplication(Start how, DWORD exitCode) {
         image.writeConfig(how == Start::Restart ? restartConfig : directConfig);
         environment.set(L"STANDIN_EXIT_CODE", std::to_wstring(exitCode));
-        launcher = std::make_unique<StartedProcess>(
-            image.launcherPath(), std::vector<std::wstring>{}, environment, workDir, outputDir);
+        launcher = std::make_unique<StartedProcess>(image.launcher().wstring(),
+                                                    std::vector<std::wstring>{}, environment,
+                                                    workDir, outputDir);
         ASSERT_TRUE(StandinReport::waitFor(reportPath, e2e::waitLimitMs, report))
             << "the Java side never ran: " << launcher->standardError();
         ASSERT_EQ(report.processId() != launcher->id(), how == Start::Restart);
@@ -92,8 +93,8 @@ protected:
         EXPECT_EQ(launcher->exitCode(), exitCode) << launcher->standardError();
     }
 
-    e2e::TempDirectory temp;
-    e2e::LauncherImage image{temp / L"Hello App"};
+    test::TempDir temp;
+    e2e::LauncherImage image{e2e::ImagePlace(L"Hello", temp / L"Hello App")};
     const std::wstring workDir = temp / L"work";
     const std::wstring outputDir = temp / L"output";
     const std::wstring reportPath = temp / L"report.txt";
@@ -191,11 +192,10 @@ const ConsoleEventCase consoleEventCases[] = {
      Serving::NewestFirst, Outcome::Finishes, 143, nullptr},
     {"ConsoleCloseEndsWorkPastTheLimitAndTheLauncherPassesItsCodeOn", CTRL_CLOSE_EVENT,
      Start::Restart, Serving::NewestFirst, Outcome::CutOff, 143, nullptr},
-    {"ConsoleLauncherCtrlCOnTheRestartPathLetsTheApplicationFinish", CTRL_C_EVENT,
-     Start::Restart, Serving::NewestFirst, Outcome::Finishes, 130, nullptr,
-     e2e::LauncherVariant::Console},
-    {"ConsoleLauncherCloseNewestFirstOnTheRestartPathLetsTheApplicationFinish",
-     CTRL_CLOSE_EVENT, Start::Restart, Serving::NewestFirst, Outcome::Finishes, 143, nullptr,
+    {"ConsoleLauncherCtrlCOnTheRestartPathLetsTheApplicationFinish", CTRL_C_EVENT, Start::Restart,
+     Serving::NewestFirst, Outcome::Finishes, 130, nullptr, e2e::LauncherVariant::Console},
+    {"ConsoleLauncherCloseNewestFirstOnTheRestartPathLetsTheApplicationFinish", CTRL_CLOSE_EVENT,
+     Start::Restart, Serving::NewestFirst, Outcome::Finishes, 143, nullptr,
      e2e::LauncherVariant::Console},
     {"ConsoleLauncherCloseAllAtOnceOnTheRestartPathLetsTheApplicationFinish", CTRL_CLOSE_EVENT,
      Start::Restart, Serving::AllAtOnce, Outcome::Finishes, 143, nullptr,
@@ -245,7 +245,8 @@ protected:
 
 TEST_P(WinLauncherConsoleEvents, Case) {
     const ConsoleEventCase& row = GetParam();
-    image = e2e::LauncherImage(image.root(), L"Hello", row.variant);
+    image = e2e::LauncherImage(
+        e2e::ImagePlace(L"Hello", image.root(), e2e::launcherProgram(row.variant)));
     if (row.goesOnAfter) {
         environment.set(L"STANDIN_GOES_ON_AFTER", row.goesOnAfter);
     }

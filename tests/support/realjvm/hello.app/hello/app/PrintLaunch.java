@@ -11,8 +11,9 @@
 // search path as the program sees it and as the process image was started with
 // (which is what the dynamic loader used), the process id, the command of the
 // parent process and the launcher's restart and JVM start marks as the program
-// sees them; every
-// other argument is only printed.
+// sees them (so does the variable TARVIK_TEST_REPORT_PROCESS, set by the shared
+// end-to-end tests, which leave the arguments to the case); every other argument
+// is only printed.
 package hello.app;
 
 public final class PrintLaunch {
@@ -77,7 +78,8 @@ public final class PrintLaunch {
         for (String arg : args) {
             print("arg", arg);
         }
-        if (java.util.Arrays.asList(args).contains("process")) {
+        if (java.util.Arrays.asList(args).contains("process")
+            || System.getenv("TARVIK_TEST_REPORT_PROCESS") != null) {
             printProcess();
         }
         System.out.flush();

@@ -1,6 +1,8 @@
-// LauncherImage.cpp - building launcher images and running child processes for
-// the end-to-end tests.
-#include "LauncherImage.h"
+// LinuxLauncherImage.cpp - launcher images of the Linux build, with the real Java
+// runtime, and running child processes for the end-to-end tests.
+#include "LinuxLauncherImage.h"
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -34,7 +37,7 @@ namespace {
 const char* const removedVariables[] = {
     "LD_LIBRARY_PATH", "TARVIK_DEBUG", "XDG_CONFIG_HOME",   "HOME",
     "ASAN_OPTIONS",    "LC_ALL",       "JAVA_TOOL_OPTIONS", "JDK_JAVA_OPTIONS",
-    "_JAVA_OPTIONS",   "CLASSPATH",    "TARVIK_TEST_PAIR",
+    "_JAVA_OPTIONS",   "CLASSPATH",    "TARVIK_TEST_PAIR",  "TARVIK_TEST_REPORT_PROCESS",
 };
 
 const char* const childAsanOptions = "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
@@ -255,42 +258,264 @@ RunResult runChild(const Invocation& run, const fs::path& outputDirectory) {
     return result;
 }
 
-LauncherImage::LauncherImage(const std::string& name, const std::string& imageDirectory)
-    : name(name), imageDirectory(imageDirectory) {
-    fs::create_directories(appDir());
-    fs::create_directories(home());
-    fs::create_directories(scratch());
-    fs::create_directories(base.fsPath() / "output");
-    fs::copy_file(LAUNCHER_E2E_LAUNCHER, launcher());
-    fs::copy_file(LAUNCHER_TEST_JAVA_JAR, appDir() / "app.jar");
-    fs::copy(LAUNCHER_TEST_JAVA_CLASSES, appDir() / "classes", fs::copy_options::recursive);
-    fs::copy(LAUNCHER_TEST_JAVA_MODULES, appDir() / "mods", fs::copy_options::recursive);
-    fs::create_directory_symlink(LAUNCHER_TEST_RUNTIME, runtime());
-}
+const char* const searchVariable = "LD_LIBRARY_PATH";
+const char* const standardErrorNewline = "\n";
+const bool existenceChecksSeeSpecialFiles = true;
+const bool failuresShowABox = false;
+const bool restartKeepsTheProcess = true;
 
-void LauncherImage::writeFile(const fs::path& path, const std::string& bytes) {
+void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-void LauncherImage::linkRuntime(const fs::path& target) const {
-    fs::remove(runtime());
-    fs::create_directory_symlink(target, runtime());
+LauncherImage::LauncherImage(const ImagePlace& place)
+    : base(std::make_shared<test::TempDir>()), name(place.name) {
+    seenRoot = hostRoot =
+        place.directory.is_absolute() ? place.directory : base->fsPath() / place.directory;
+    fs::create_directories(appDir());
+    fs::create_directories(home());
+    fs::create_directories(scratch());
+    fs::create_directories(base->fsPath() / "output");
+    fs::copy_file(place.launcherProgram.empty() ? fs::path(LAUNCHER_E2E_LAUNCHER)
+                                                : place.launcherProgram,
+                  launcher());
+    fs::copy_file(LAUNCHER_TEST_JAVA_JAR, appDir() / "app.jar");
+    fs::copy(LAUNCHER_TEST_JAVA_CLASSES, appDir() / "classes", fs::copy_options::recursive);
+    fs::copy(LAUNCHER_TEST_JAVA_MODULES, appDir() / "mods", fs::copy_options::recursive);
+    if (place.withRuntime) {
+        fs::create_directory_symlink(LAUNCHER_TEST_RUNTIME, runtime());
+    }
 }
 
-RunResult LauncherImage::start(const std::vector<std::string>& args,
-                               const Environment& environment) const {
+LauncherImage::~LauncherImage() = default;
+
+// The image lies in the temporary directory, which becomes the root directory of
+// the launcher's process.
+LauncherImage LauncherImage::atFileSystemRoot(const fs::path& name) {
+    LauncherImage image{ImagePlace(name)};
+    image.seenRoot = "/";
+    return image;
+}
+
+std::string LauncherImage::whyNotAtFileSystemRoot() {
+    return geteuid() == 0 ? std::string() : "a root directory of its own needs root";
+}
+
+LauncherImage LauncherImage::withSpecialFile(ImageFile which, SpecialFile kind) {
+    LauncherImage image({"Hello", "image", {}, which != ImageFile::RuntimeLibrary});
+    switch (which) {
+    case ImageFile::Configuration:
+        image.special = image.configFile();
+        break;
+    case ImageFile::PackageFile:
+        image.special = image.appDir() / ".package";
+        break;
+    case ImageFile::UserConfiguration:
+        image.special = image.scratch() / "user" / "hello.pkg" / image.configFile().filename();
+        break;
+    case ImageFile::RuntimeLibrary:
+        image.special = image.runtimeLibrary();
+        break;
+    }
+    fs::create_directories(image.special.parent_path());
+    if (kind == SpecialFile::Fifo) {
+        if (mkfifo(image.special.c_str(), 0600) != 0) {
+            throw std::runtime_error("mkfifo " + image.special.string() + ": " +
+                                     std::strerror(errno));
+        }
+    } else {
+        fs::create_symlink("/dev/zero", image.special);
+    }
+    return image;
+}
+
+fs::path LauncherImage::launcher() const {
+    return root() / name;
+}
+
+fs::path LauncherImage::runtimeLibrary() const {
+    return runtime() / "lib" / "libjli.so";
+}
+
+fs::path LauncherImage::configFile() const {
+    return appDir() / (name.string() + ".cfg");
+}
+
+fs::path LauncherImage::workDirectory() const {
+    return seenRoot == hostRoot ? scratch() : seenRoot / "work";
+}
+
+fs::path LauncherImage::hostPath(const fs::path& path) const {
+    return seenRoot == hostRoot ? path : hostRoot / path.relative_path();
+}
+
+void LauncherImage::useRuntimeLibrary(const fs::path& library) const {
+    if (fs::is_symlink(hostPath(runtime()))) {
+        fs::remove(hostPath(runtime()));
+    }
+    fs::create_directories(hostPath(runtimeLibrary().parent_path()));
+    fs::copy_file(library, hostPath(runtimeLibrary()), fs::copy_options::overwrite_existing);
+}
+
+std::string LauncherImage::applicationConfig(const std::string& moreLines) {
+    return "[Application]\n"
+           "app.classpath=$APPDIR/classes\n"
+           "app.mainclass=hello.app.PrintLaunch\n" +
+           moreLines;
+}
+
+std::string LauncherImage::applicationConfigOutsideTheImage(const std::string& moreLines) {
+    return "[Application]\n"
+           "app.classpath=" +
+           classPathOutside() +
+           "\n"
+           "app.mainclass=hello.app.PrintLaunch\n" +
+           moreLines;
+}
+
+std::string LauncherImage::classPathOutside() {
+    return LAUNCHER_TEST_JAVA_CLASSES;
+}
+
+std::string LauncherImage::classPath() const {
+    return (appDir() / "classes").string();
+}
+
+namespace {
+
+// The shell's exec keeps its process id for the launcher, which is the
+// restarter of a restarted launcher on Linux: "$$" names it.
+std::string markText(const RestartMark& mark, const LauncherImage& image) {
+    const std::string path =
+        mark.ownPath ? image.launcher().string() : (image.scratch() / "Other").string();
+    switch (mark.processId) {
+    case RestartMark::ProcessId::None:
+        return path;
+    case RestartMark::ProcessId::Zero:
+        return "0:" + path;
+    case RestartMark::ProcessId::Restarter:
+        return "$$:" + path;
+    case RestartMark::ProcessId::AnotherProcess:
+        return "$(($$ + 1)):" + path;
+    case RestartMark::ProcessId::RestarterBeyondRange:
+        return "18446744073$((709551616 + $$)):" + path;
+    }
+    return path;
+}
+
+std::optional<std::string> printedValue(const std::string& out, const std::string& key) {
+    const std::string value = javaValue(out, key);
+    if (value == "(null)") {
+        return std::nullopt;
+    }
+    return javaUnescaped(value);
+}
+
+// Each restart appends the application directory to the library search path
+// that the next process image starts with: the starts are counted from what the
+// last one started with. 0 when that is not the given path with the directory
+// appended.
+int launcherStartsOf(const std::optional<std::string>& given,
+                     const std::optional<std::string>& started, const std::string& appDir) {
+    if (started == given) {
+        return 1;
+    }
+    if (!started) {
+        return 0;
+    }
+    std::string rest = *started;
+    if (given && !given->empty()) {
+        if (rest.rfind(*given + ":", 0) != 0) {
+            return 0;
+        }
+        rest.erase(0, given->size() + 1);
+    }
+    int appended = 0;
+    for (;;) {
+        if (rest.rfind(appDir, 0) != 0) {
+            return 0;
+        }
+        rest.erase(0, appDir.size());
+        ++appended;
+        if (rest.empty()) {
+            return std::min(appended + 1, 3);
+        }
+        if (rest[0] != ':') {
+            return 0;
+        }
+        rest.erase(0, 1);
+    }
+}
+
+} // namespace
+
+// The test Java program prints what it got, and the process lines as well.
+LaunchResult LauncherImage::run(const RunOptions& options) const {
+    Invocation invocation;
+    invocation.program = launcher().string();
+    invocation.args = options.args;
+    invocation.environment = options.environment;
+    invocation.environment["TARVIK_TEST_REPORT_PROCESS"] = "1";
+    invocation.timeout = options.timeout;
+    invocation.directory =
+        options.workingDirectory.empty() ? workDirectory() : options.workingDirectory;
+    fs::create_directories(hostPath(invocation.directory));
+    if (seenRoot != hostRoot) {
+        invocation.rootDirectory = hostRoot;
+        invocation.bound = {LAUNCHER_TEST_RUNTIME};
+    }
+    if (options.restartMark) {
+        invocation.args = {"-c",
+                           "TARVIK_LAUNCHER_RESTARTED=\"" + markText(*options.restartMark, *this) +
+                               "\" exec \"$0\" \"$@\"",
+                           invocation.program};
+        invocation.args.insert(invocation.args.end(), options.args.begin(), options.args.end());
+        invocation.program = "/bin/sh";
+    }
+    const RunResult child = startAs(*this, invocation);
+    LaunchResult result;
+    result.exitCode = child.timedOut ? -1 : child.exitCode;
+    result.out = child.out;
+    result.err = child.err;
+    result.ran = javaValues(child.out, "class.path").size() == 1;
+    if (!result.ran) {
+        return result;
+    }
+    for (const std::string& arg : javaValues(child.out, "arg")) {
+        result.arguments.push_back(javaUnescaped(arg));
+    }
+    result.appPath = javaUnescaped(javaValue(child.out, "app.path"));
+    result.classPath = javaUnescaped(javaValue(child.out, "class.path"));
+    result.option = javaUnescaped(javaValue(child.out, "option"));
+    result.searchList = printedValue(child.out, "ld.library.path");
+    result.restartMark = printedValue(child.out, "restart.mark");
+    result.inTheStartedProcess = javaValue(child.out, "pid") == std::to_string(child.pid);
+    const auto given = options.environment.find(searchVariable);
+    result.launcherStarts =
+        launcherStartsOf(given == options.environment.end() ? std::nullopt : given->second,
+                         printedValue(child.out, "exec.ld.library.path"), appDir().string());
+    return result;
+}
+
+RunResult start(const LauncherImage& image, const std::vector<std::string>& args,
+                const Environment& environment) {
     Invocation run;
-    run.program = launcher().string();
+    run.program = image.launcher().string();
     run.args = args;
     run.environment = environment;
-    return startAs(run);
+    return startAs(image, run);
 }
 
-RunResult LauncherImage::startAs(Invocation run) const {
-    run.environment.emplace("HOME", home().string());
-    return runChild(run, base.fsPath() / "output");
+RunResult startAs(const LauncherImage& image, Invocation run) {
+    run.environment.emplace("HOME", image.home().string());
+    return runChild(run, image.home().parent_path() / "output");
+}
+
+void linkRuntime(const LauncherImage& image, const fs::path& target) {
+    fs::remove(image.runtime());
+    fs::create_directory_symlink(target, image.runtime());
 }
 
 const char* const mainJarConfig = "[Application]\n"
@@ -351,6 +576,29 @@ std::string javaEscaped(const std::string& utf8) {
         }
     }
     return result;
+}
+
+std::string javaUnescaped(const std::string& escaped) {
+    std::u16string units;
+    for (size_t at = 0; at < escaped.size(); ++at) {
+        if (escaped[at] == '\\' && at + 5 < escaped.size() && escaped[at + 1] == 'u') {
+            units += static_cast<char16_t>(std::stoul(escaped.substr(at + 2, 4), nullptr, 16));
+            at += 5;
+        } else {
+            units += static_cast<char16_t>(static_cast<unsigned char>(escaped[at]));
+        }
+    }
+    std::wstring wide;
+    for (size_t at = 0; at < units.size(); ++at) {
+        const char32_t unit = units[at];
+        if (unit >= 0xd800 && unit < 0xdc00 && at + 1 < units.size()) {
+            wide +=
+                static_cast<wchar_t>(0x10000 + ((unit - 0xd800) << 10) + (units[++at] - 0xdc00));
+        } else {
+            wide += static_cast<wchar_t>(unit);
+        }
+    }
+    return tstrings::encodeUtf8(wide);
 }
 
 std::string loaderFailure(const std::string& err, const std::string& call,

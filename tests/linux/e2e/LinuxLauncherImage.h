@@ -1,7 +1,8 @@
-// LauncherImage.h - an application image of the Linux launcher in a temporary
-// directory, and running a program in it as a child process the way a user
-// would: with its own arguments, environment and current directory, its output
-// captured, and killed when it does not end in time.
+// LinuxLauncherImage.h - what the Linux end-to-end tests add to the launcher
+// image (LauncherImage.h): running a program in it as a child process the way a
+// user would, with its own arguments, environment, current directory and root
+// directory, its output captured, and killed when it does not end in time; and
+// reading what the test Java program printed.
 #pragma once
 
 #include <sys/types.h>
@@ -13,15 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "TestFiles.h"
+#include "LauncherImage.h"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-// Variables to set (a value) or to remove (no value) on top of the child's base
-// environment.
-using Environment = std::map<std::string, std::optional<std::string>>;
+using Environment = EnvironmentChanges;
 
 struct Invocation {
     // Path given to execve; a relative one is taken from `directory`.
@@ -70,39 +69,13 @@ void expectFailure(const RunResult& result, const std::string& message);
 // `outputDirectory`, standard input is /dev/null.
 RunResult runChild(const Invocation& run, const fs::path& outputDirectory);
 
-// <root>/<name> (a copy of the launcher), <root>/app with the test Java program
-// (app.jar, classes/, mods/), <root>/runtime (a symbolic link to the test Java
-// runtime image), and beside the image a home directory and a directory for the
-// captured output. The image lies in a directory named `imageDirectory`.
-class LauncherImage {
-public:
-    explicit LauncherImage(const std::string& name = "Hello",
-                           const std::string& imageDirectory = "image");
-
-    fs::path root() const { return base.fsPath() / imageDirectory; }
-    fs::path launcher() const { return root() / name; }
-    fs::path appDir() const { return root() / "app"; }
-    fs::path runtime() const { return root() / "runtime"; }
-    fs::path configFile() const { return appDir() / (name + ".cfg"); }
-    fs::path home() const { return base.fsPath() / "home"; }
-    // A directory of the test outside the image.
-    fs::path scratch() const { return base.fsPath() / "scratch"; }
-
-    void writeConfig(const std::string& text) const { writeFile(configFile(), text); }
-    static void writeFile(const fs::path& path, const std::string& bytes);
-    // Replaces <root>/runtime by a link to `target`.
-    void linkRuntime(const fs::path& target) const;
-
-    // Runs the image's launcher with the arguments and extra environment.
-    RunResult start(const std::vector<std::string>& args = {},
-                    const Environment& environment = {}) const;
-    RunResult startAs(Invocation run) const;
-
-private:
-    test::TempDir base;
-    std::string name;
-    std::string imageDirectory;
-};
+// Runs the image's launcher with the arguments and extra environment, its home
+// directory as HOME.
+RunResult start(const LauncherImage& image, const std::vector<std::string>& args = {},
+                const Environment& environment = {});
+RunResult startAs(const LauncherImage& image, Invocation run);
+// Replaces <root>/runtime by a link to `target`.
+void linkRuntime(const LauncherImage& image, const fs::path& target);
 
 // The configuration of the main JAR application of the image.
 extern const char* const mainJarConfig;
@@ -116,6 +89,8 @@ std::string javaValue(const std::string& out, const std::string& key);
 // A UTF-8 text as the test Java program prints it: every UTF-16 unit outside
 // printable ASCII, and the backslash, as "\u" and four hex digits.
 std::string javaEscaped(const std::string& utf8);
+// The UTF-8 text of what the test Java program printed escaped.
+std::string javaUnescaped(const std::string& escaped);
 
 // The launcher's message for a failed dynamic loader call: "CALL failed. System
 // error [N](system error N (LOADER TEXT))". N is whatever errno held after the
