@@ -204,15 +204,27 @@ public:
 
     // The configuration of the test application, with its class path in the
     // image and these lines added.
-    static std::string applicationConfig(const std::string& moreLines = "");
+    static std::string applicationConfig(const std::string& moreLines = "") {
+        return configWithClassPath(classPathInTheImage, moreLines);
+    }
     // The same with its class path outside the image, for an image whose path
     // the JVM cannot take in a class path; classPathOutside() is that path.
-    static std::string applicationConfigOutsideTheImage(const std::string& moreLines = "");
+    static std::string applicationConfigOutsideTheImage(const std::string& moreLines = "") {
+        return configWithClassPath(classPathOutside(), moreLines);
+    }
     static std::string classPathOutside();
     // The class path of applicationConfig() for this image.
     std::string classPath() const;
 
 private:
+    // The class path of applicationConfig(), as the configuration writes it.
+    static const char* const classPathInTheImage;
+    static std::string configWithClassPath(const std::string& classPath,
+                                           const std::string& moreLines) {
+        return "[Application]\napp.classpath=" + classPath +
+               "\napp.mainclass=hello.app.PrintLaunch\n" + moreLines;
+    }
+
     std::shared_ptr<const test::TempDir> base;
     std::shared_ptr<const void> cleanup;
     fs::path name;

@@ -359,21 +359,7 @@ void LauncherImage::useRuntimeLibrary(const fs::path& library) const {
     fs::copy_file(library, hostPath(runtimeLibrary()), fs::copy_options::overwrite_existing);
 }
 
-std::string LauncherImage::applicationConfig(const std::string& moreLines) {
-    return "[Application]\n"
-           "app.classpath=$APPDIR/classes\n"
-           "app.mainclass=hello.app.PrintLaunch\n" +
-           moreLines;
-}
-
-std::string LauncherImage::applicationConfigOutsideTheImage(const std::string& moreLines) {
-    return "[Application]\n"
-           "app.classpath=" +
-           classPathOutside() +
-           "\n"
-           "app.mainclass=hello.app.PrintLaunch\n" +
-           moreLines;
-}
+const char* const LauncherImage::classPathInTheImage = "$APPDIR/classes";
 
 std::string LauncherImage::classPathOutside() {
     return LAUNCHER_TEST_JAVA_CLASSES;

@@ -371,21 +371,7 @@ void LauncherImage::useRuntimeLibrary(const fs::path& library) const {
     copyFile(library.wstring(), runtimeLibrary().wstring());
 }
 
-std::string LauncherImage::applicationConfig(const std::string& moreLines) {
-    return "[Application]\n"
-           "app.classpath=$APPDIR\\classes\n"
-           "app.mainclass=hello.app.PrintLaunch\n" +
-           moreLines;
-}
-
-std::string LauncherImage::applicationConfigOutsideTheImage(const std::string& moreLines) {
-    return "[Application]\n"
-           "app.classpath=" +
-           classPathOutside() +
-           "\n"
-           "app.mainclass=hello.app.PrintLaunch\n" +
-           moreLines;
-}
+const char* const LauncherImage::classPathInTheImage = "$APPDIR\\classes";
 
 // The stand-in loads no classes: any directory outside the image will do.
 std::string LauncherImage::classPathOutside() {
