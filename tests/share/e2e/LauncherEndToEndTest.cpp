@@ -81,17 +81,24 @@ void expectFailure(const LaunchResult& result, const LauncherImage& image,
     EXPECT_TRUE(result.boxes[0].byTheStartedProcess);
 }
 
-// The application ran, from the image's class path, with these arguments.
-void expectApplicationRan(const LaunchResult& result, const LauncherImage& image,
-                          const std::vector<std::string>& arguments) {
+// The application ran as the image's launcher, nothing went wrong on the way,
+// and it ran in the process that the test started, unless a restart started
+// another.
+void expectApplicationRanCleanly(const LaunchResult& result, const LauncherImage& image) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     ASSERT_TRUE(result.ran) << describe(result);
-    EXPECT_EQ(result.arguments, arguments);
     EXPECT_EQ(result.appPath, text(image.launcher()));
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.boxes.empty()) << describe(result);
     EXPECT_EQ(result.inTheStartedProcess, restartKeepsTheProcess || result.launcherStarts == 1)
         << describe(result);
+}
+
+// The same, with these arguments.
+void expectApplicationRan(const LaunchResult& result, const LauncherImage& image,
+                          const std::vector<std::string>& arguments) {
+    expectApplicationRanCleanly(result, image);
+    EXPECT_EQ(result.arguments, arguments);
 }
 
 RunOptions withSearchList(const std::optional<std::string>& before,
@@ -364,8 +371,7 @@ TEST(LauncherE2e, TenThousandArgumentsReachTheApplication) {
                                      : std::string(1, static_cast<char>('a' + i % 26)));
     }
     const LaunchResult result = image.run(withSearchList(otherDirectory, args));
-    EXPECT_EQ(result.exitCode, 0) << describe(result);
-    ASSERT_TRUE(result.ran) << describe(result);
+    expectApplicationRanCleanly(result, image);
     ASSERT_EQ(result.arguments.size(), args.size());
     const auto difference =
         std::mismatch(result.arguments.begin(), result.arguments.end(), args.begin());
@@ -375,7 +381,6 @@ TEST(LauncherE2e, TenThousandArgumentsReachTheApplication) {
     EXPECT_EQ(result.launcherStarts, 2);
     EXPECT_EQ(result.searchList, extended(otherDirectory, image.appDir()));
     EXPECT_EQ(result.classPath, image.classPath());
-    EXPECT_EQ(result.err, "");
 }
 
 } // namespace
