@@ -422,8 +422,10 @@ LaunchResult LauncherImage::run(const RunOptions& options) const {
         result.boxes.push_back(
             {toUtf8(box.caption), toUtf8(box.text), box.processId == process.id()});
     }
+    // Any line of the report says that the runtime was started: a failed start
+    // must leave none, and a report cut short fails the checks of what it holds.
     const StandinReport report = StandinReport::read(reportPath);
-    result.ran = report.value("end") == "complete";
+    result.ran = !report.empty();
     if (!result.ran) {
         return result;
     }
