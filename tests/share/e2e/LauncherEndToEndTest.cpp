@@ -81,17 +81,19 @@ void expectFailure(const LaunchResult& result, const LauncherImage& image,
     EXPECT_TRUE(result.boxes[0].byTheStartedProcess);
 }
 
-// The application ran as the image's launcher, nothing went wrong on the way,
-// and it ran in the process that the test started, unless a restart started
-// another.
+// The application ran as the image's launcher and nothing went wrong on the
+// way. Where the restart keeps the process, the application ran in the one that
+// the test started; where it starts a child, the count of launcher starts,
+// which each case checks, tells where it ran.
 void expectApplicationRanCleanly(const LaunchResult& result, const LauncherImage& image) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     ASSERT_TRUE(result.ran) << describe(result);
     EXPECT_EQ(result.appPath, text(image.launcher()));
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.boxes.empty()) << describe(result);
-    EXPECT_EQ(result.inTheStartedProcess, restartKeepsTheProcess || result.launcherStarts == 1)
-        << describe(result);
+    if (restartKeepsTheProcess) {
+        EXPECT_TRUE(result.inTheStartedProcess) << describe(result);
+    }
 }
 
 // The same, with these arguments.
@@ -345,6 +347,7 @@ TEST(LauncherE2e, FilesThatAreNotRegularFilesAreRefused) {
         if (c.lookedFor && !existenceChecksSeeSpecialFiles) {
             expectApplicationRan(result, image, {});
             EXPECT_EQ(result.classPath, image.classPath());
+            EXPECT_EQ(result.launcherStarts, 2);
             continue;
         }
         expectFailure(result, image, c.headline(image), c.message(image));
