@@ -35,7 +35,7 @@
 
 #include "LinuxLauncherImage.h"
 
-// The cases live in e2e, beside the helpers of LauncherImage.h.
+// The cases live in e2e, beside the helpers of LinuxLauncherImage.h.
 namespace e2e {
 namespace {
 

@@ -81,17 +81,26 @@ void expectFailure(const LaunchResult& result, const LauncherImage& image,
     EXPECT_TRUE(result.boxes[0].byTheStartedProcess);
 }
 
-// The application ran, from the image's class path, with these arguments.
-void expectApplicationRan(const LaunchResult& result, const LauncherImage& image,
-                          const std::vector<std::string>& arguments) {
+// The application ran as the image's launcher and nothing went wrong on the
+// way. Where the restart keeps the process, the application ran in the one that
+// the test started; where it starts a child, the count of launcher starts,
+// which each case checks, tells where it ran.
+void expectApplicationRanCleanly(const LaunchResult& result, const LauncherImage& image) {
     EXPECT_EQ(result.exitCode, 0) << describe(result);
     ASSERT_TRUE(result.ran) << describe(result);
-    EXPECT_EQ(result.arguments, arguments);
     EXPECT_EQ(result.appPath, text(image.launcher()));
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.boxes.empty()) << describe(result);
-    EXPECT_EQ(result.inTheStartedProcess, restartKeepsTheProcess || result.launcherStarts == 1)
-        << describe(result);
+    if (restartKeepsTheProcess) {
+        EXPECT_TRUE(result.inTheStartedProcess) << describe(result);
+    }
+}
+
+// The same, with these arguments.
+void expectApplicationRan(const LaunchResult& result, const LauncherImage& image,
+                          const std::vector<std::string>& arguments) {
+    expectApplicationRanCleanly(result, image);
+    EXPECT_EQ(result.arguments, arguments);
 }
 
 RunOptions withSearchList(const std::optional<std::string>& before,
@@ -338,6 +347,7 @@ TEST(LauncherE2e, FilesThatAreNotRegularFilesAreRefused) {
         if (c.lookedFor && !existenceChecksSeeSpecialFiles) {
             expectApplicationRan(result, image, {});
             EXPECT_EQ(result.classPath, image.classPath());
+            EXPECT_EQ(result.launcherStarts, 2);
             continue;
         }
         expectFailure(result, image, c.headline(image), c.message(image));
@@ -364,8 +374,7 @@ TEST(LauncherE2e, TenThousandArgumentsReachTheApplication) {
                                      : std::string(1, static_cast<char>('a' + i % 26)));
     }
     const LaunchResult result = image.run(withSearchList(otherDirectory, args));
-    EXPECT_EQ(result.exitCode, 0) << describe(result);
-    ASSERT_TRUE(result.ran) << describe(result);
+    expectApplicationRanCleanly(result, image);
     ASSERT_EQ(result.arguments.size(), args.size());
     const auto difference =
         std::mismatch(result.arguments.begin(), result.arguments.end(), args.begin());
@@ -375,7 +384,6 @@ TEST(LauncherE2e, TenThousandArgumentsReachTheApplication) {
     EXPECT_EQ(result.launcherStarts, 2);
     EXPECT_EQ(result.searchList, extended(otherDirectory, image.appDir()));
     EXPECT_EQ(result.classPath, image.classPath());
-    EXPECT_EQ(result.err, "");
 }
 
 } // namespace

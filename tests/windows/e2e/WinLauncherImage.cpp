@@ -279,6 +279,19 @@ void readLaunch(const std::vector<std::string>& ansiArguments, LaunchResult& res
     }
 }
 
+// Whether a FIFO or a device lies at the path, as Wine shows one: its directory
+// lists it, yet its attributes cannot be read. A case whose launcher takes such
+// a file for absent would pass without it as well.
+bool isSpecialFileForWine(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(path.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace
 
 LauncherImage::LauncherImage(const ImagePlace& place)
@@ -342,6 +355,10 @@ LauncherImage LauncherImage::withSpecialFile(ImageFile which, SpecialFile kind) 
     case ImageFile::RuntimeLibrary:
         image.special = image.runtimeLibrary();
         break;
+    }
+    if (!isSpecialFileForWine(image.special.wstring())) {
+        throw std::runtime_error("no FIFO or device at " + image.special.u8string() +
+                                 " (tests/windows/e2e/make-special-files makes them)");
     }
     return image;
 }
@@ -422,8 +439,10 @@ LaunchResult LauncherImage::run(const RunOptions& options) const {
         result.boxes.push_back(
             {toUtf8(box.caption), toUtf8(box.text), box.processId == process.id()});
     }
+    // Any line of the report says that the runtime was started: a failed start
+    // must leave none, and a report cut short fails the checks of what it holds.
     const StandinReport report = StandinReport::read(reportPath);
-    result.ran = report.value("end") == "complete";
+    result.ran = !report.empty();
     if (!result.ran) {
         return result;
     }

@@ -1,7 +1,7 @@
 // LinuxLaunchPlatform.cpp - what the launch leaves to Linux: the restart by
-// replacing the process image, the per-user configuration directories and the
-// mark of a JVM start that the Java runtime runs again (LinuxJvmStartMark.h)
-// (only Linux specific code).
+// replacing the process image, and before a JVM start in this process the mark
+// of a start that the Java runtime runs again (LinuxJvmStartMark.h) (only Linux
+// specific code).
 #include "LaunchPlatform.h"
 
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // WinLaunchPlatform.cpp - what the launch leaves to Windows: the restart inside a
-// job object, the per-user configuration directories and the library directory
-// of the runtime (only Win32 specific code).
+// job object, with the box after a failed child, and the library directory of
+// the runtime (only Win32 specific code).
 #include "LaunchPlatform.h"
 
 #include <memory>
