@@ -41,14 +41,15 @@ protected:
         ASSERT_FALSE(shortLauncherPath.empty()) << "no short name for the launcher";
     }
 
-    // The launcher started by its short path; none when the system does not start
-    // it as the case would, suspended, and ended again.
+    // The launcher started by its short path; none when the system refuses to
+    // start it as the case would, suspended, and ended again. Any other failure
+    // of the trial (its files, say) fails the case.
     std::unique_ptr<StartedProcess> startByTheShortPath() {
         try {
             const StartedProcess probe(shortLauncherPath, std::vector<std::wstring>{}, environment,
                                        workDir, outputDir, standardError, CREATE_SUSPENDED);
             probe.endTree();
-        } catch (const std::exception&) {
+        } catch (const e2e::ProgramNotStarted&) {
             return nullptr;
         }
         return startProgram(shortLauncherPath, {});

@@ -362,8 +362,8 @@ StartedProcess::StartedProcess(const std::wstring& program, const CommandLineTex
         }
     }
     if (!started) {
-        SetLastError(startError);
-        fail(L"CreateProcessW(" + program + L")");
+        throw ProgramNotStarted(toUtf8(L"CreateProcessW(" + program + L")") + " failed, error " +
+                                std::to_string(startError));
     }
     CloseHandle(created.hThread);
     process = created.hProcess;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,14 @@ private:
 // console. A process still running when the object goes is ended, with every
 // process it started. `creationFlags` go to CreateProcessW (DETACHED_PROCESS,
 // say) beside CREATE_UNICODE_ENVIRONMENT.
+// Raised when the system refuses to start the program (CreateProcessW fails);
+// any other failure of a start, such as its output files, is a plain
+// std::runtime_error.
+class ProgramNotStarted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class StartedProcess {
 public:
     StartedProcess(const std::wstring& program, const std::vector<std::wstring>& arguments,
