@@ -106,6 +106,43 @@ void explainStartByShortPath(const JpError<SysError>& error, const WideString& l
     }
 }
 
+// The child's start: visible, in the job, suspended until it is there, with
+// this launcher's inheritable handles and its arguments; the capture pipe as its
+// standard error (and output) where the options ask for it.
+void prepareChildStart(Executor& executor, HANDLE job, const RestartOptions& options,
+                       const StringArray& args, FailureReport* report, ChildErrorCapture* capture) {
+    executor.setVisible(true).setJobObject(job).setSuspended(true).setInheritHandles(true);
+    executor.setDetached(options.detached);
+    executor.arguments() = args;
+    if (capture) {
+        executor.setStandardError(capture->childEnd());
+        if (options.captureStandardOutput) {
+            executor.setStandardOutput(capture->childEnd());
+        }
+    }
+    executor.setProcessCreatedCallback([capture, report](HANDLE child) {
+        if (capture) {
+            capture->childStarted();
+        }
+        if (report) {
+            report->childStarted();
+        }
+        // Before the child runs: the launcher must not end before it.
+        ConsoleEvents::outliveChild(child);
+    });
+}
+
+// Starts the child and waits for its exit code; a child that could not be
+// started by the short form of a long path is raised as that path's failure.
+int waitForChild(Executor& executor, const WideString& launcherPath, const WideString& program) {
+    try {
+        return RunExecutorWithMsgLoop::apply(executor);
+    } catch (const JpError<SysError>& error) {
+        explainStartByShortPath(error, launcherPath, program);
+        throw;
+    }
+}
+
 // The id of the process that created this one, from a snapshot of the
 // processes; 0 when it is not found there.
 DWORD parentProcessId() {
@@ -142,37 +179,13 @@ WideString LaunchPlatform::restartProgramOf(const WideString& launcherPath) {
     const WideString& program = plan.restartProgram;
     const RestartOptions options = restartOptionsOf(currentSituation(observer));
     const ScopedHandle job = createKillOnCloseJob();
-    Executor executor(program);
-    executor.setVisible(true).setJobObject(job.get()).setSuspended(true).setInheritHandles(true);
-    executor.setDetached(options.detached);
-    executor.arguments() = plan.args;
     const std::unique_ptr<FailureReport> report =
         options.reportChannel ? FailureReport::create() : nullptr;
     const std::unique_ptr<ChildErrorCapture> capture =
         options.captureStandardError ? ChildErrorCapture::create() : nullptr;
-    if (capture) {
-        executor.setStandardError(capture->childEnd());
-        if (options.captureStandardOutput) {
-            executor.setStandardOutput(capture->childEnd());
-        }
-    }
-    executor.setProcessCreatedCallback([&capture, &report](HANDLE child) {
-        if (capture) {
-            capture->childStarted();
-        }
-        if (report) {
-            report->childStarted();
-        }
-        // Before the child runs: the launcher must not end before it.
-        ConsoleEvents::outliveChild(child);
-    });
-    int code = 1;
-    try {
-        code = RunExecutorWithMsgLoop::apply(executor);
-    } catch (const JpError<SysError>& error) {
-        explainStartByShortPath(error, launcherPath, program);
-        throw;
-    }
+    Executor executor(program);
+    prepareChildStart(executor, job.get(), options, plan.args, report.get(), capture.get());
+    const int code = waitForChild(executor, launcherPath, program);
     showFailureOfChild(launcherPath, facts, report.get(), capture.get(), code, observer);
     // The job handle closes with the process; the child has ended by now.
     std::exit(code);
