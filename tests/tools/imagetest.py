@@ -250,6 +250,31 @@ def tree_snapshot(root):
     return snapshot
 
 
+class ClassTempDirTest(unittest.TestCase):
+    """A test class whose cases share one temporary directory, cls.tmp, made before the first case and
+    removed after the last; set_up_class makes what the cases share in it. When that fails, the directory
+    goes at once (unittest runs no tearDownClass then)."""
+
+    tmp_prefix = "make-image-class-"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix=cls.tmp_prefix))
+        try:
+            cls.set_up_class()
+        except BaseException:
+            shutil.rmtree(cls.tmp, ignore_errors=True)
+            raise
+
+    @classmethod
+    def set_up_class(cls):
+        pass
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+
 class TempDirTest(unittest.TestCase):
     def setUp(self):
         self.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-test-"))

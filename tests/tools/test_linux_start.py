@@ -4,34 +4,26 @@ import os
 import pathlib
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from imagetest import (LINUX_LAUNCHER, compile_echo, compile_hello, fake_launcher, icon_file_fixture, jlink_runtime,
-                       run_make_image)
+from imagetest import (LINUX_LAUNCHER, ClassTempDirTest, compile_echo, compile_hello, fake_launcher, icon_file_fixture,
+                       jlink_runtime, run_make_image)
 from makeimage import stamp
 
 
 @unittest.skipUnless(LINUX_LAUNCHER.is_file(),
                      f"the Linux launcher {LINUX_LAUNCHER} is not built (cmake --preset linux && "
                      f"cmake --build --preset linux)")
-class LinuxImageStartTest(unittest.TestCase):
+class LinuxImageStartTest(ClassTempDirTest):
     """Images made for linux start the hello sample through the real launcher and a jlink runtime."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-e2e-"))
-        try:
-            cls.plain_jar, cls.modular_jar = compile_hello(cls.tmp)
-            cls.echo_jar = compile_echo(cls.tmp)
-            cls.runtime = jlink_runtime(cls.tmp / "runtime")
-        except BaseException:
-            shutil.rmtree(cls.tmp, ignore_errors=True)
-            raise
+    tmp_prefix = "make-image-e2e-"
 
     @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+    def set_up_class(cls):
+        cls.plain_jar, cls.modular_jar = compile_hello(cls.tmp)
+        cls.echo_jar = compile_echo(cls.tmp)
+        cls.runtime = jlink_runtime(cls.tmp / "runtime")
 
     def make(self, name, *args):
         root = self.tmp / "images" / name

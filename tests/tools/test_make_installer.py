@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import pe_fixture
-from imagetest import tree_snapshot
+from imagetest import ClassTempDirTest, tree_snapshot
 from installer_fixture import (REPO, TestCertificates, compile_hello, copy_image, extract_msi, first_section_offset,
                                make_image, msi_properties, msi_summary, msi_table, read_stamp, recording_tools,
                                run_installer, verify, write_jar, write_stamp)
@@ -556,31 +556,24 @@ class SigningTest(InstallerTest):
 
 
 @unittest.skipUnless(LINUX_LAUNCHER.is_file(), f"the Linux launcher {LINUX_LAUNCHER} is not built")
-class DebPackageTest(unittest.TestCase):
+class DebPackageTest(ClassTempDirTest):
     """A Linux image with a jlink runtime as a .deb: read back, installed into a throw-away root, started, removed."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-installer-deb-"))
-        try:
-            jar = compile_hello(cls.tmp)
-            icon = cls.tmp / "hello.png"
-            icon.write_bytes(pe_fixture.png_image(48, 48, b"\x10\x20\x30\xff" * 48 * 48))
-            cls.image = make_image(cls.tmp / "Hello", "Hello", "linux", LINUX_LAUNCHER, jar, version="1.7.14-SNAPSHOT",
-                                   product_name="Hello World", vendor="Example Ltd", description="Says hello",
-                                   copyright="© 2027 Example Ltd", icon=icon, extra=["--jlink-modules", "java.base"])
-            cls.deb = cls.tmp / "hello.deb"
-            result = run_installer("--image", cls.image, "--type", "deb", "--usr-bin-link", "--maintainer",
-                                   "Example Ltd <packages@example.com>", "--output", cls.deb)
-            if result.returncode != 0:
-                raise AssertionError(result.stderr)
-        except BaseException:
-            shutil.rmtree(cls.tmp, ignore_errors=True)
-            raise
+    tmp_prefix = "make-installer-deb-"
 
     @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+    def set_up_class(cls):
+        jar = compile_hello(cls.tmp)
+        icon = cls.tmp / "hello.png"
+        icon.write_bytes(pe_fixture.png_image(48, 48, b"\x10\x20\x30\xff" * 48 * 48))
+        cls.image = make_image(cls.tmp / "Hello", "Hello", "linux", LINUX_LAUNCHER, jar, version="1.7.14-SNAPSHOT",
+                               product_name="Hello World", vendor="Example Ltd", description="Says hello",
+                               copyright="© 2027 Example Ltd", icon=icon, extra=["--jlink-modules", "java.base"])
+        cls.deb = cls.tmp / "hello.deb"
+        result = run_installer("--image", cls.image, "--type", "deb", "--usr-bin-link", "--maintainer",
+                               "Example Ltd <packages@example.com>", "--output", cls.deb)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr)
 
     def dpkg_deb(self, *args):
         return subprocess.run(["dpkg-deb", *args, str(self.deb)], stdout=subprocess.PIPE, check=True,

@@ -1,13 +1,11 @@
 """Main JAR manifests: make-image takes exactly those with which the real Java 17 starts the JAR."""
 
-import pathlib
 import shutil
 import subprocess
-import tempfile
 import unittest
 import zipfile
 
-from imagetest import fake_launcher, jlink_runtime, run_make_image
+from imagetest import ClassTempDirTest, fake_launcher, jlink_runtime, run_make_image
 
 def split_line_end(head):
     """HEAD and an attribute in continuation lines whose last CR is byte 8191, so that its LF starts the
@@ -73,30 +71,23 @@ MAIN_SOURCE = ("package hello;\n"
 
 @unittest.skipUnless(shutil.which("java") and shutil.which("javac") and shutil.which("jlink"),
                      "no JDK (java, javac, jlink) on the PATH")
-class ManifestTest(unittest.TestCase):
+class ManifestTest(ClassTempDirTest):
     """Each manifest is tried with the real `java -jar` and with make-image: make-image accepts the main JAR
     exactly when Java starts it, and otherwise says what is wrong."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-image-manifest-"))
-        try:
-            (cls.tmp / "src" / "hello").mkdir(parents=True)
-            (cls.tmp / "src" / "hello" / "Main.java").write_text(MAIN_SOURCE)
-            subprocess.run(["javac", "--release", "9", "-d", str(cls.tmp / "classes"),
-                            str(cls.tmp / "src" / "hello" / "Main.java")], check=True)
-            cls.main_class = (cls.tmp / "classes" / "hello" / "Main.class").read_bytes()
-            cls.runtime = jlink_runtime(cls.tmp / "runtime")
-            cls.java = cls.runtime / "bin" / "java"
-            cls.launcher = fake_launcher(cls.tmp, "linux")
-            (cls.tmp / "out").mkdir()
-        except BaseException:
-            shutil.rmtree(cls.tmp, ignore_errors=True)
-            raise
+    tmp_prefix = "make-image-manifest-"
 
     @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+    def set_up_class(cls):
+        (cls.tmp / "src" / "hello").mkdir(parents=True)
+        (cls.tmp / "src" / "hello" / "Main.java").write_text(MAIN_SOURCE)
+        subprocess.run(["javac", "--release", "9", "-d", str(cls.tmp / "classes"),
+                        str(cls.tmp / "src" / "hello" / "Main.java")], check=True)
+        cls.main_class = (cls.tmp / "classes" / "hello" / "Main.class").read_bytes()
+        cls.runtime = jlink_runtime(cls.tmp / "runtime")
+        cls.java = cls.runtime / "bin" / "java"
+        cls.launcher = fake_launcher(cls.tmp, "linux")
+        (cls.tmp / "out").mkdir()
 
     def jar(self, name, manifest, version, compress=zipfile.ZIP_STORED):
         path = self.tmp / f"{name}.jar"

@@ -6,15 +6,13 @@ uninstall must leave no file, folder or registry entry of the package behind.
 """
 
 import os
-import pathlib
 import re
-import shutil
 import struct
 import subprocess
-import tempfile
 import unittest
 
 import pe_fixture
+from imagetest import ClassTempDirTest
 from installer_fixture import REPO, make_image, msi_properties, run_installer, runtime_of, write_jar
 
 WINDOWS_PRESET = os.environ.get("TARVIK_TEST_WINDOWS_PRESET", "windows-x64")
@@ -64,24 +62,21 @@ def read_registry_file(path):
     return keys
 
 
-class WinePrefixTest(unittest.TestCase):
+class WinePrefixTest(ClassTempDirTest):
     """A Wine prefix and home directory of the class's own."""
 
+    tmp_prefix = "make-installer-wine-"
+
     @classmethod
-    def setUpClass(cls):
-        cls.tmp = pathlib.Path(tempfile.mkdtemp(prefix="make-installer-wine-"))
-        try:
-            cls.home = cls.tmp / "home"
-            cls.home.mkdir()
-            cls.prefix = cls.tmp / "prefix"
-            cls.env = dict(os.environ, HOME=str(cls.home), LAUNCHER_WINEPREFIX=str(cls.prefix))
-            cls.env.pop("TARVIK_DEBUG", None)
-            subprocess.run([*WINE_RUN, "--prepare"], env=cls.env, check=True, timeout=300)
-            (cls.tmp / "images").mkdir()
-            cls.make_packages()
-        except BaseException:
-            shutil.rmtree(cls.tmp, ignore_errors=True)
-            raise
+    def set_up_class(cls):
+        cls.home = cls.tmp / "home"
+        cls.home.mkdir()
+        cls.prefix = cls.tmp / "prefix"
+        cls.env = dict(os.environ, HOME=str(cls.home), LAUNCHER_WINEPREFIX=str(cls.prefix))
+        cls.env.pop("TARVIK_DEBUG", None)
+        subprocess.run([*WINE_RUN, "--prepare"], env=cls.env, check=True, timeout=300)
+        (cls.tmp / "images").mkdir()
+        cls.make_packages()
 
     @classmethod
     def make_packages(cls):
@@ -90,7 +85,7 @@ class WinePrefixTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         subprocess.run([*WINE_RUN, "--end-session"], env=cls.env)
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+        super().tearDownClass()
 
     def wine(self, *args, check_code=None):
         result = subprocess.run([*WINE_RUN, *map(str, args)], env=self.env, stdout=subprocess.PIPE,
