@@ -17,10 +17,12 @@ namespace test::platform {
 // The launcher's facts of the platform as the tests know them.
 extern const Platform::Facts facts;
 
-// Some of those facts by the names that the tests have long used.
+// The file name ending of programs: ".exe" on Windows, none on Linux. The
+// launcher needs it not: it names its configuration by dropping whatever
+// extension its own name has (cfgFileNameDropsExtension).
+extern const wchar_t* const executableSuffix;
 
-// The file name ending of programs: ".exe" on Windows, none on Linux.
-inline const wchar_t* const& executableSuffix = facts.executableSuffix;
+// Some of the launcher's facts by the names that the tests have long used.
 
 // The separator of class paths and library search lists: ':' or ';'.
 inline const wchar_t& listSeparator = facts.pathListSeparator;

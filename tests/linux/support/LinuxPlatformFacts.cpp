@@ -11,7 +11,6 @@ constexpr Platform::Facts facts{
     L':',                                       // pathListSeparator
     false,                                      // rootsAreDrives
     tstrings::EXACT,                            // fileNameComparison
-    L"",                                        // executableSuffix
     false,                                      // cfgFileNameDropsExtension
     L"LD_LIBRARY_PATH",                         // librarySearchVariable
     false,                                      // emptySearchListKeepsSeparator
@@ -22,6 +21,7 @@ constexpr Platform::Facts facts{
 };
 const bool searchListIgnoresLetterCase = facts.fileNameComparison == tstrings::NO_CASE;
 
+const wchar_t* const executableSuffix = L"";
 const wchar_t* const fileSystemRoot = L"/";
 const wchar_t* const fileSystemRootMacroValue = L"/";
 const bool environmentNamesIgnoreLetterCase = false;

@@ -11,7 +11,6 @@ constexpr Platform::Facts facts{
     L';',                                                      // pathListSeparator
     true,                                                      // rootsAreDrives
     tstrings::NO_CASE,                                         // fileNameComparison
-    L".exe",                                                   // executableSuffix
     true,                                                      // cfgFileNameDropsExtension
     L"PATH",                                                   // librarySearchVariable
     true,                                                      // emptySearchListKeepsSeparator
@@ -22,6 +21,7 @@ constexpr Platform::Facts facts{
 };
 const bool searchListIgnoresLetterCase = facts.fileNameComparison == tstrings::NO_CASE;
 
+const wchar_t* const executableSuffix = L".exe";
 const wchar_t* const fileSystemRoot = L"C:\\";
 const wchar_t* const fileSystemRootMacroValue = L"C:";
 const bool environmentNamesIgnoreLetterCase = true;

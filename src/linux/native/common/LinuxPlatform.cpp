@@ -9,7 +9,6 @@ constexpr Facts facts{
     L':',                                       // pathListSeparator
     false,                                      // rootsAreDrives
     tstrings::EXACT,                            // fileNameComparison
-    L"",                                        // executableSuffix
     false,                                      // cfgFileNameDropsExtension
     L"LD_LIBRARY_PATH",                         // librarySearchVariable
     false,                                      // emptySearchListKeepsSeparator

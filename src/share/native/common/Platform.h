@@ -61,8 +61,6 @@ struct Facts {
     // How file names in runtime paths, search lists and the restart mark compare:
     // without letter case on Windows, exactly on Linux.
     tstrings::Comparison fileNameComparison;
-    // The file name ending of programs: ".exe" on Windows, none on Linux.
-    const wchar_t* executableSuffix;
     // Whether the name of the launcher's configuration file drops the extension
     // of the launcher's file name (Windows: MyApp.exe and MyApp read MyApp.cfg),
     // or keeps the whole name (Linux, whose programs have no extension: my.app

@@ -9,7 +9,6 @@ constexpr Facts facts{
     L';',                     // pathListSeparator
     true,                     // rootsAreDrives
     tstrings::NO_CASE,        // fileNameComparison
-    L".exe",                  // executableSuffix
     true,                     // cfgFileNameDropsExtension
     L"PATH",                  // librarySearchVariable
     true,                     // emptySearchListKeepsSeparator

@@ -41,7 +41,6 @@ TEST(PlatformFacts, AreTheOnesTheTestsWroteDownForThisPlatform) {
     EXPECT_SAME_FACT(pathListSeparator);
     EXPECT_SAME_FACT(rootsAreDrives);
     EXPECT_SAME_FACT(fileNameComparison);
-    EXPECT_SAME_FACT(executableSuffix);
     EXPECT_SAME_FACT(cfgFileNameDropsExtension);
     EXPECT_SAME_FACT(librarySearchVariable);
     EXPECT_SAME_FACT(emptySearchListKeepsSeparator);
