@@ -37,6 +37,13 @@ std::unique_ptr<FailureReport> takeInherited() {
     return FailureReport::open(FailureReport::takeVariable());
 }
 
+// The child's side of the parent's section, handed over in the variable as a
+// handle of the child's own and taken as the launch takes it.
+std::unique_ptr<FailureReport> childOf(const FailureReport& parent, test::EnvGuard& env) {
+    env.set(FailureReport::variable, numberOf(duplicate(parent.handle(), false)));
+    return takeInherited();
+}
+
 using State = StartFailureBox::ChildReport::State;
 
 StartFailureBox::ChildReport failedWith(const WideString& message, const std::string& line) {
@@ -74,8 +81,7 @@ TEST(WinRestartReport, WhatTheChildWritesTheParentReadsAndNothingElse) {
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
     EXPECT_FALSE(parent->read()) << "a report before any was written";
-    env.set(FailureReport::variable, numberOf(duplicate(parent->handle(), false)));
-    const std::unique_ptr<FailureReport> child = takeInherited();
+    const std::unique_ptr<FailureReport> child = childOf(*parent, env);
     ASSERT_TRUE(child);
     StartFailureBox::ChildReport starting;
     starting.state = State::StartingJvm;
@@ -111,8 +117,7 @@ TEST(WinRestartReport, AReportLongerThanTheSectionIsCutAndBounded) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
-    env.set(FailureReport::variable, numberOf(duplicate(parent->handle(), false)));
-    const std::unique_ptr<FailureReport> child = takeInherited();
+    const std::unique_ptr<FailureReport> child = childOf(*parent, env);
     ASSERT_TRUE(child);
     const WideString longText(FailureReport::size, L'\u00e4');
     ASSERT_TRUE(child->write(failedWith(longText, std::string(100, 'x'))));
@@ -130,8 +135,7 @@ TEST(WinRestartReport, TheParentBoundsAndDecodesWhatItReads) {
     test::EnvGuard env;
     const std::unique_ptr<FailureReport> parent = FailureReport::create();
     ASSERT_TRUE(parent);
-    env.set(FailureReport::variable, numberOf(duplicate(parent->handle(), false)));
-    const std::unique_ptr<FailureReport> child = takeInherited();
+    const std::unique_ptr<FailureReport> child = childOf(*parent, env);
     ASSERT_TRUE(child);
     WideString manyLines;
     for (int i = 0; i < 1300; ++i) {
